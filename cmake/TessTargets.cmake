@@ -1,0 +1,40 @@
+# Shared helpers for the project's targets.
+#
+# Source naming: `*_win32.cpp` builds only for Windows, `*_host.cpp` only for the
+# native (non-Windows) build; every other `.cpp` is portable and builds for both.
+
+function(tess_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+function(tess_collect_sources out dir)
+  file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  set(result "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "_win32\\.(cpp|c)$")
+      if(WIN32)
+        list(APPEND result "${f}")
+      endif()
+    elseif(f MATCHES "_host\\.(cpp|c)$")
+      if(NOT WIN32)
+        list(APPEND result "${f}")
+      endif()
+    else()
+      list(APPEND result "${f}")
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# tess_library(NAME <name> DIR <dir> [DEPS <libs...>] [WIN32_LIBS <libs...>])
+function(tess_library)
+  cmake_parse_arguments(A "" "NAME;DIR" "DEPS;WIN32_LIBS" ${ARGN})
+  tess_collect_sources(srcs "${A_DIR}")
+  add_library(${A_NAME} STATIC ${srcs} "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
+  target_include_directories(${A_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  if(WIN32 AND A_WIN32_LIBS)
+    target_link_libraries(${A_NAME} PUBLIC ${A_WIN32_LIBS})
+  endif()
+  tess_warnings(${A_NAME})
+endfunction()
