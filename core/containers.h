@@ -4,6 +4,7 @@
 // a fatal stop that names the element type, the index and the highest valid index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <typeinfo>
 #include <utility>
@@ -25,11 +26,11 @@ class Vector {
 
   T& operator[](int32_t index) {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return items_[static_cast<std::size_t>(index)];
   }
   const T& operator[](int32_t index) const {
     Check(index);
-    return items_[static_cast<size_t>(index)];
+    return items_[static_cast<std::size_t>(index)];
   }
   T& Last() { return (*this)[Count() - 1]; }
   const T& Last() const { return (*this)[Count() - 1]; }
@@ -51,7 +52,7 @@ class Vector {
     items_.erase(items_.begin() + index);
   }
   void Clear() { items_.clear(); }
-  void Reserve(int32_t n) { items_.reserve(static_cast<size_t>(n)); }
+  void Reserve(int32_t n) { items_.reserve(static_cast<std::size_t>(n)); }
 
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }
