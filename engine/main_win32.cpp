@@ -1,6 +1,98 @@
-// Windows entry point of the engine.
+// Windows entry point of the engine: the start-up steps, then the run sequence.
+#include <ole2.h>
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  ExitProcess(1);
+#include "core/fatal.h"
+#include "crash/crash_handler.h"
+#include "engine/end_run.h"
+#include "engine/install_context.h"
+#include "engine/run.h"
+#include "system/dll_loading.h"
+
+namespace tess {
+namespace {
+
+void EnableTakeOwnershipPrivilege() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+    return;
+  }
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  if (LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege",
+                            &privileges.Privileges[0].Luid)) {
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+  }
+  CloseHandle(token);
+}
+
+// The module's real path: the file the engine reads its package from.
+String ModulePath(HMODULE module) {
+  std::wstring path(1024, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return String();
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  // Paths that the ANSI code page cannot hold travel as "|" + UTF-8.
+  BOOL lossy = FALSE;
+  int ansi = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(),
+                                 static_cast<int>(path.size()), nullptr, 0, nullptr, &lossy);
+  UINT code_page = lossy ? CP_UTF8 : CP_ACP;
+  int n = lossy ? WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                      nullptr, 0, nullptr, nullptr)
+                : ansi;
+  String out;
+  out.SetLength(n);
+  WideCharToMultiByte(code_page, 0, path.data(), static_cast<int>(path.size()), out.data(), n,
+                      nullptr, nullptr);
+  if (lossy) out.Insert(0, "|", 1);
+  return out;
+}
+
+// The process command line after the program name, as GetCommandLineA gives it.
+String CommandTail(const char* command_line) {
+  const char* p = command_line;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '"') {
+    ++p;
+    while (*p && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  return String(p);
+}
+
+[[noreturn]] void Start(HINSTANCE instance) {
+  InstallContext& context = Context();
+  context.builder_name = "Tessellon Setup";
+  InstallCrashHandler();
+  OleInitialize(nullptr);
+  EnableTakeOwnershipPrivilege();
+  SetFatalCallback(FatalErrorBox);
+
+  context.module = instance;
+  context.small_icon =
+      LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                 GetSystemMetrics(SM_CYSMICON), 0);
+  context.large_icon = LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0);
+  context.module_path = ModulePath(instance);
+  const char* command_line = GetCommandLineA();
+  context.own_path = OwnPathFromCommandLine(command_line, context.module_path);
+  RunEngine(context, CommandTail(command_line));
+}
+
+}  // namespace
+}  // namespace tess
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  tess::RestrictDllSearchToSystemFolder();
+  tess::Start(instance);
 }

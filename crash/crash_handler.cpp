@@ -1,0 +1,7 @@
+#include "crash/crash_handler.h"
+
+namespace tess {
+
+void InstallCrashHandler() {}
+
+}  // namespace tess

@@ -1,0 +1,47 @@
+#include <ole2.h>
+#include <windows.h>
+
+#include "core/fatal.h"
+#include "engine/end_run.h"
+#include "engine/install_context.h"
+#include "ui/message_box.h"
+
+namespace tess {
+
+void EndRun(int exit_code) {
+  InstallContext& context = Context();
+  if (context.progress_page) {
+    DestroyWindow(static_cast<HWND>(context.progress_page));
+    context.progress_page = nullptr;
+    context.progress_bar = nullptr;
+  }
+  if (context.installer_window) {
+    HWND window = static_cast<HWND>(context.installer_window);
+    ShowWindow(window, SW_MINIMIZE);
+    DestroyWindow(window);
+    context.installer_window = nullptr;
+  }
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_DESTROY || message.message == WM_QUIT) break;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (context.end_run_cleanup) context.end_run_cleanup(context);
+  if (context.notify_thread) {
+    HANDLE thread = static_cast<HANDLE>(context.notify_thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    context.notify_thread = nullptr;
+  }
+  OleUninitialize();
+  ExitProcess(static_cast<UINT>(exit_code));
+}
+
+void FatalErrorBox(const String& text) {
+  InstallContext& context = Context();
+  MessageBoxLocal(context, nullptr, text, ErrorCaption(context), MB_OK | MB_ICONHAND);
+  EndRun(kExitFatal);
+}
+
+}  // namespace tess

@@ -1,0 +1,67 @@
+// InstallContext: the one record of a run, from the first start-up step to EndRun.
+//
+// The entry point, the package reader and every phase read and write it; no phase
+// keeps state of its own across phases. The types of its members live in the
+// subsystems that own them (package/, install/, system/, ...), which never include
+// this header; phases and the user interface take the context.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+#include "engine/command_line.h"
+
+namespace tess {
+
+// Handles are kept as opaque pointers so that portable code and host tests can hold
+// the record; the Windows side casts them.
+using NativeHandle = void*;
+
+struct InstallContext {
+  // --- Set by the entry point
+  NativeHandle module = nullptr;
+  String builder_name = "Tessellon Setup";
+  NativeHandle small_icon = nullptr;
+  NativeHandle large_icon = nullptr;
+  CommandLineOptions command_line;
+  bool automatic_mode = false;
+  bool uninstall_mode = false;
+  bool start_minimized = false;
+  // The program path as the process command line names it (shown and stored); the
+  // engine opens its own file by the module's real path, module_path.
+  String own_path;
+  String module_path;
+  NativeHandle single_instance_mutex = nullptr;
+
+  // --- The run's texts, defaults from the package, overridden by the command line
+  String product_name;
+  String install_dir;
+
+  // --- Windows owned by the run; destroyed by EndRun
+  NativeHandle installer_window = nullptr;
+  NativeHandle progress_page = nullptr;
+  NativeHandle progress_bar = nullptr;
+
+  // --- Languages: the current language's message lookup (empty texts until the
+  // language table has been read) and its code page (0: the system's).
+  String (*messages)(const InstallContext& context, int number) = nullptr;
+  unsigned code_page = 0;
+
+  // --- Package
+  uint64_t product_flags = 0;
+  uint32_t product_flags2 = 0;
+
+  // Closes and deletes the temporary log and removes the engine's own firewall
+  // exception; set by the phases that create them.
+  void (*end_run_cleanup)(InstallContext& context) = nullptr;
+
+  // --- Notification request (the only other thread of a run)
+  NativeHandle notify_thread = nullptr;
+  bool added_own_firewall_exception = false;
+};
+
+// The run's record. There is one per process; it is created empty before the first
+// start-up step and never re-initialised.
+InstallContext& Context();
+
+}  // namespace tess

@@ -1,0 +1,25 @@
+// Phases whose subsystems are not built yet do nothing.
+#include "engine/phases.h"
+
+#include "engine/install_context.h"
+
+namespace tess {
+
+void PhaseReadPackage(InstallContext&) {}
+void PhaseReadSetupData(InstallContext&) {}
+void PhaseMakeEngineImage(InstallContext&) {}
+void PhaseChooseLanguage(InstallContext&) {}
+void PhaseWindowTitle(InstallContext&) {}
+void PhaseStartupChecks(InstallContext&) {}
+void PhaseTarget(InstallContext&) {}
+void PhasePreparation(InstallContext&) {}
+void PhaseFiles(InstallContext&) {}
+void PhaseRegistrations(InstallContext&) {}
+void PhaseComponents(InstallContext&) {}
+void PhaseShortcuts(InstallContext&) {}
+void PhaseRegistry(InstallContext&) {}
+void PhaseFirewallAndPath(InstallContext&) {}
+void PhaseUninstallRegistration(InstallContext&) {}
+void PhaseCompletion(InstallContext&) {}
+
+}  // namespace tess

@@ -1,0 +1,79 @@
+#include "engine/run.h"
+
+#include <algorithm>
+
+#include "core/fatal.h"
+#include "engine/command_line.h"
+#include "engine/end_run.h"
+#include "engine/install_context.h"
+#include "engine/phases.h"
+#include "uninstall/uninstaller.h"
+
+namespace tess {
+namespace {
+
+String FileNamePart(const String& path) {
+  int32_t slash = std::max(path.FindLastByte('\\'), path.FindLastByte('/'));
+  return path.Mid(slash + 1);
+}
+
+[[noreturn]] void StopWithUsage(const InstallContext& context, const String& complaint) {
+  FatalStop(UsageMessage(complaint, FileNamePart(context.module_path)));
+}
+
+}  // namespace
+
+const Vector<InstallPhase>& InstallationPhases() {
+  static const Vector<InstallPhase> phases = {
+      {"package", PhaseReadPackage},
+      {"setup data", PhaseReadSetupData},
+      {"engine image", PhaseMakeEngineImage},
+      {"language", PhaseChooseLanguage},
+      {"window title", PhaseWindowTitle},
+      {"start-up checks", PhaseStartupChecks},
+      {"target", PhaseTarget},
+      {"preparation", PhasePreparation},
+      {"files", PhaseFiles},
+      {"registrations", PhaseRegistrations},
+      {"components", PhaseComponents},
+      {"shortcuts", PhaseShortcuts},
+      {"registry", PhaseRegistry},
+      {"firewall and path", PhaseFirewallAndPath},
+      {"uninstall registration", PhaseUninstallRegistration},
+      {"completion", PhaseCompletion},
+  };
+  return phases;
+}
+
+void ApplyCommandLine(InstallContext& context, const String& command_tail) {
+  CommandLineResult parsed = ParseCommandLine(command_tail);
+  if (parsed.error != CommandLineResult::Error::kNone) {
+    StopWithUsage(context, UsageComplaint(parsed));
+  }
+  const CommandLineOptions& o = parsed.options;
+  context.command_line = o;
+  context.automatic_mode = context.automatic_mode || o.automatic;
+  context.uninstall_mode = o.uninstall;
+  context.start_minimized = o.start_minimized;
+}
+
+void RunEngine(InstallContext& context, const String& command_tail) {
+  ApplyCommandLine(context, command_tail);
+
+  if (context.uninstall_mode) {
+    if (context.command_line.uninstall_product.empty()) {
+      StopWithUsage(context, "Product name required");
+    }
+    if (LoadUninstallRecord(context, context.command_line.uninstall_product) &&
+        RemoveProduct(context)) {
+      RequestNotifyUrl(context);
+      StartSelfDeletion(context);
+    }
+    EndRun(kExitAfterUninstall);
+  }
+
+  for (const InstallPhase& phase : InstallationPhases()) phase.run(context);
+  EndRun(kExitAfterInstall);
+}
+
+}  // namespace tess
