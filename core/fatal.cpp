@@ -52,6 +52,10 @@ void FatalPrintf(const char* format, ...) {
   FatalStop(String(buffer));
 }
 
+void Assert(const char* module, int line) {
+  FatalPrintf("Internal Fatal Error\r\nModule: %s\r\nLine: %d", module ? module : "", line);
+}
+
 void ReportCorrupt(int code) {
   String format = g_corrupt_text ? g_corrupt_text() : String();
   if (format.empty()) format = kCorruptInstallerText;

@@ -27,6 +27,9 @@ void SetCorruptTextProvider(CorruptTextProvider provider);
 // Formats with a bounded call into 4,096 bytes (the text is cut at 4,095) and stops.
 // The format is one of the engine's own literals.
 [[noreturn]] void FatalPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A broken internal assumption: stops with "Internal Fatal Error", the source module
+// (nv_core, nv_thread, Dud, ...) and the line.
+[[noreturn]] void Assert(const char* module, int line);
 // Stops with the corrupt-installer text and the code that names the failed check.
 [[noreturn]] void ReportCorrupt(int code);
 

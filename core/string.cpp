@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "core/containers.h"
 #include "core/fatal.h"
@@ -26,6 +28,8 @@ int32_t String::CapacityFor(int32_t n) {
 }
 
 void String::Reserve(int32_t n) {
+  // The capacity of the largest length must still fit the 32-bit field.
+  if (n > kMaxLength) throw std::bad_alloc();
   if (n <= 0) {
     FreeBlock(data_);
     data_ = nullptr;
@@ -104,7 +108,7 @@ uint32_t String::ReadU32(int32_t offset) const {
 }
 
 void String::WriteU32(int32_t offset, uint32_t value) {
-  if (offset < 0) return;
+  if (offset < 0 || offset > kMaxLength - 4) return;
   if (offset + 4 > length_) SetLength(offset + 4);
   auto* p = reinterpret_cast<uint8_t*>(data_ + offset);
   p[0] = value & 0xFF;
@@ -148,9 +152,15 @@ String& String::AppendWide(const char16_t* units, int32_t count) {
     count = 0;
     while (units[count]) ++count;
   }
+  if (count <= 0) return *this;
+  if (count > (kMaxLength - length_) / 2) throw std::bad_alloc();
+  // One resize for the whole run: appending byte by byte would reallocate at every
+  // unit while the String is short.
+  int32_t at = length_;
+  SetLength(length_ + 2 * count);
   for (int32_t i = 0; i < count; ++i) {
-    Append(static_cast<char>(units[i] & 0xFF));
-    Append(static_cast<char>(units[i] >> 8));
+    data_[at + 2 * i] = static_cast<char>(units[i] & 0xFF);
+    data_[at + 2 * i + 1] = static_cast<char>(units[i] >> 8);
   }
   return *this;
 }
@@ -169,7 +179,7 @@ void String::Splice(int32_t pos, int32_t count, const char* bytes, int32_t lengt
   int32_t old_length = length_;
   int32_t tail = old_length - pos - count;
   int64_t new_length = static_cast<int64_t>(old_length) - count + length;
-  if (new_length > 0x7FFFFFFF - 2048) throw std::bad_alloc();
+  if (new_length > kMaxLength) throw std::bad_alloc();
   if (new_length > old_length) Reserve(static_cast<int32_t>(new_length));
   if (tail > 0 && length != count) {
     std::memmove(data_ + pos + length, data_ + pos + count, static_cast<size_t>(tail));
@@ -375,12 +385,26 @@ String& String::AppendFormat(const char* format, ...) {
 }
 
 String& String::AppendFormatV(const char* format, va_list args) {
-  // A bounded call into 65,536 bytes: longer results are cut at 65,535.
-  static constexpr int kBuffer = 65536;
-  std::string buffer(kBuffer, '\0');
-  int n = std::vsnprintf(buffer.data(), kBuffer, format, args);
+  // Bounded calls only. Most results fit the stack buffer; a longer one is formatted
+  // again into a buffer of its size, at most 65,536 bytes, so the result is cut at
+  // 65,535 bytes. The second pass uses its own buffer rather than this String's, since
+  // an argument may point into this String.
+  static constexpr int kLimit = 65536;
+  if (!format) return *this;
+  char small[1024];
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
   if (n < 0) return *this;
-  return Append(buffer.data(), std::min(n, kBuffer - 1));
+  if (n < static_cast<int>(sizeof small)) return Append(small, n);
+  int size = std::min(n + 1, kLimit);
+  std::string buffer(static_cast<size_t>(size), '\0');
+  va_copy(copy, args);
+  int m = std::vsnprintf(buffer.data(), static_cast<size_t>(size), format, copy);
+  va_end(copy);
+  if (m < 0) return *this;
+  return Append(buffer.data(), std::min(m, size - 1));
 }
 
 int32_t String::FindByte(char byte, int32_t start) const {

@@ -44,6 +44,8 @@ class String {
  public:
   // A count that means "to the end" (or the whole NUL-terminated text).
   static constexpr int32_t kAll = 0x7FFFFFFF;
+  // The longest content a String holds; a longer request raises std::bad_alloc.
+  static constexpr int32_t kMaxLength = 0x7FFFFFFF - 2048;
 
   String() noexcept = default;
   String(const char* text);  // NOLINT(google-explicit-constructor): texts convert freely

@@ -1,8 +1,10 @@
 // Search and replace of String with FindFlags.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/string.h"
+#include "core/wildcard.h"
 
 namespace tess {
 namespace {
@@ -18,53 +20,106 @@ bool BytesMatch(char text, char pattern, uint32_t flags) {
   return text == pattern;
 }
 
+// One search: the text, the pattern and the flags, with the length of the match found.
+class Matcher {
+ public:
+  Matcher(std::string_view text, std::string_view pattern, uint32_t flags)
+      : text_(text), pattern_(pattern), flags_(flags) {}
+
+  // Length of the match that starts at i, or -1.
+  int32_t MatchAt(int32_t i) const {
+    int32_t n = MatchBytesAt(i);
+    if (n < 0 || !(flags_ & kFindWholeWord)) return n;
+    if (i > 0 && IsWordByte(Byte(i - 1), flags_)) return -1;
+    if (i + n < Length() && IsWordByte(Byte(i + n), flags_)) return -1;
+    return n;
+  }
+
+  int32_t Length() const { return static_cast<int32_t>(text_.size()); }
+  uint8_t Byte(int32_t i) const { return static_cast<uint8_t>(text_[static_cast<size_t>(i)]); }
+
+ private:
+  int32_t MatchBytesAt(int32_t i) const {
+    const int32_t plen = static_cast<int32_t>(pattern_.size());
+    if (flags_ & kFindPatternMatch) {
+      WildcardA_Occurrence o =
+          WildcardOccurrenceAt(text_, pattern_, i, (flags_ & kFindIgnoreCase) != 0);
+      return o.found() && o.length > 0 ? o.length : -1;
+    }
+    if (flags_ & kFindAnyOfSet) {
+      for (int32_t k = 0; k < plen; ++k) {
+        if (BytesMatch(text_[static_cast<size_t>(i)], pattern_[static_cast<size_t>(k)], flags_)) {
+          return 1;
+        }
+      }
+      return -1;
+    }
+    if (plen > Length() - i) return -1;
+    for (int32_t k = 0; k < plen; ++k) {
+      if (!BytesMatch(text_[static_cast<size_t>(i + k)], pattern_[static_cast<size_t>(k)],
+                      flags_)) {
+        return -1;
+      }
+    }
+    return plen;
+  }
+
+  std::string_view text_;
+  std::string_view pattern_;
+  uint32_t flags_;
+};
+
+struct Match {
+  int32_t position = -1;
+  int32_t length = 0;
+};
+
+// The search behind Find and ReplaceAll. With kFindSkipQuoted a double quote jumps to
+// the next one (the previous one when searching backwards); an unclosed quote hides the
+// rest of the text.
+Match FindMatch(std::string_view text, const char* pattern, int32_t pattern_length,
+                int32_t start, uint32_t flags) {
+  const int32_t length = static_cast<int32_t>(text.size());
+  if (length == 0 || !pattern || pattern_length <= 0) return {};
+  // A set is matched one byte at a time, so only a literal pattern can be too long.
+  if (!(flags & (kFindAnyOfSet | kFindPatternMatch)) && pattern_length > length) return {};
+  Matcher m(text, std::string_view(pattern, static_cast<size_t>(pattern_length)), flags);
+  const bool skip_quoted = (flags & kFindSkipQuoted) != 0;
+
+  if (flags & kFindBackwards) {
+    int32_t i = start >= length ? length - 1 : start;
+    for (; i >= 0; --i) {
+      if (skip_quoted && m.Byte(i) == '"') {
+        while (--i >= 0 && m.Byte(i) != '"') {
+        }
+        if (i < 0) return {};
+        continue;
+      }
+      int32_t n = m.MatchAt(i);
+      if (n >= 0) return {i, n};
+    }
+    return {};
+  }
+  for (int32_t i = start < 0 ? 0 : start; i < length; ++i) {
+    if (skip_quoted && m.Byte(i) == '"') {
+      while (++i < length && m.Byte(i) != '"') {
+      }
+      if (i >= length) return {};
+      continue;
+    }
+    int32_t n = m.MatchAt(i);
+    if (n >= 0) return {i, n};
+  }
+  return {};
+}
+
 }  // namespace
 
 int32_t String::Find(const char* pattern, int32_t pattern_length, int32_t start,
                      uint32_t flags) const {
-  if (length_ == 0 || !pattern || pattern_length <= 0) return -1;
-  const bool any_of_set = (flags & kFindAnyOfSet) != 0;
-  const int32_t match_length = any_of_set ? 1 : pattern_length;
-  if (!any_of_set && pattern_length > length_) return -1;
-  if (start < 0) start = 0;
-
-  auto matches_at = [&](int32_t i) -> bool {
-    if (i + match_length > length_) return false;
-    if (any_of_set) {
-      bool hit = false;
-      for (int32_t k = 0; k < pattern_length && !hit; ++k) hit = BytesMatch(data_[i], pattern[k], flags);
-      if (!hit) return false;
-    } else {
-      for (int32_t k = 0; k < pattern_length; ++k) {
-        if (!BytesMatch(data_[i + k], pattern[k], flags)) return false;
-      }
-    }
-    if (flags & kFindWholeWord) {
-      if (i > 0 && IsWordByte(static_cast<uint8_t>(data_[i - 1]), flags)) return false;
-      int32_t after = i + match_length;
-      if (after < length_ && IsWordByte(static_cast<uint8_t>(data_[after]), flags)) return false;
-    }
-    return true;
-  };
-  auto result = [&](int32_t i) { return (flags & kFindReturnEnd) ? i + match_length : i; };
-
-  if (flags & kFindBackwards) {
-    int32_t i = start >= length_ ? length_ - match_length : start;
-    for (; i >= 0; --i) {
-      if (matches_at(i)) return result(i);
-    }
-    return -1;
-  }
-  for (int32_t i = start; i + match_length <= length_; ++i) {
-    if ((flags & kFindSkipQuoted) && data_[i] == '"') {
-      int32_t close = FindByte('"', i + 1);
-      if (close < 0) return -1;
-      i = close;
-      continue;
-    }
-    if (matches_at(i)) return result(i);
-  }
-  return -1;
+  Match found = FindMatch(view(), pattern, pattern_length, start, flags);
+  if (found.position < 0) return -1;
+  return (flags & kFindReturnEnd) ? found.position + found.length : found.position;
 }
 
 int32_t String::ReplaceAll(const char* pattern, const char* replacement, uint32_t flags,
@@ -73,52 +128,70 @@ int32_t String::ReplaceAll(const char* pattern, const char* replacement, uint32_
   const int32_t replacement_length =
       replacement ? static_cast<int32_t>(std::strlen(replacement)) : 0;
   const uint32_t find_flags = flags & ~(kFindReturnEnd | kFindBackwards);
-  const int32_t match_length = (flags & kFindAnyOfSet) ? 1 : pattern_length;
-  std::vector<int32_t> positions;
+  std::vector<Match> matches;
   int32_t pos = start;
   int32_t seen = 0;
-  while (static_cast<int32_t>(positions.size()) < max) {
-    int32_t at = Find(pattern, pattern_length, pos, find_flags);
-    if (at < 0) break;
-    if (seen++ >= skip) positions.push_back(at);
-    pos = at + match_length;
+  while (static_cast<int32_t>(matches.size()) < max) {
+    Match at = FindMatch(view(), pattern, pattern_length, pos, find_flags);
+    if (at.position < 0) break;
+    if (seen++ >= skip) matches.push_back(at);
+    pos = at.position + at.length;
   }
-  if (positions.empty()) return (flags & kFindCountMinusOneWhenNone) ? -1 : 0;
+  if (matches.empty()) return (flags & kFindCountMinusOneWhenNone) ? -1 : 0;
 
-  // Builds the replacement for one match: each '?' takes the byte that the pattern's
-  // '?' of the same rank matched.
-  auto replacement_for = [&](int32_t at) {
+  // '?' captures exist only where the pattern is compared byte for byte with the match.
+  const bool captures = (flags & kFindQuestionWildcard) &&
+                        !(flags & (kFindAnyOfSet | kFindPatternMatch)) &&
+                        replacement_length > 0 &&
+                        std::memchr(replacement, '?', static_cast<size_t>(replacement_length));
+  // The replacement for one match: each '?' takes the byte that the pattern's '?' of the
+  // same rank matched; a '?' beyond the pattern's last one stays as it is.
+  auto replacement_for = [&](const Match& at) {
     String r(replacement, replacement_length);
-    if (flags & kFindQuestionWildcard) {
-      std::vector<char> captured;
-      for (int32_t k = 0; k < pattern_length; ++k) {
-        if (pattern[k] == '?') captured.push_back(data_[at + k]);
-      }
-      size_t next = 0;
-      for (int32_t k = 0; k < r.length() && next < captured.size(); ++k) {
-        if (r.data()[k] == '?') r.data()[k] = captured[next++];
+    if (captures) {
+      int32_t next = 0;
+      for (int32_t k = 0; k < r.length(); ++k) {
+        if (r.data()[k] != '?') continue;
+        while (next < pattern_length && pattern[next] != '?') ++next;
+        if (next >= pattern_length) break;
+        r.data()[k] = data_[at.position + next];
+        ++next;
       }
     }
     return r;
   };
 
-  if (match_length == replacement_length) {
-    for (int32_t at : positions) {
+  bool same_lengths = true;
+  for (const Match& at : matches) same_lengths = same_lengths && at.length == replacement_length;
+  if (same_lengths) {
+    // Equal lengths: the bytes are replaced where they stand.
+    for (const Match& at : matches) {
       String r = replacement_for(at);
-      if (r.length() > 0) std::memcpy(data_ + at, r.data(), static_cast<size_t>(r.length()));
+      if (r.length() > 0) std::memcpy(data_ + at.position, r.data(), static_cast<size_t>(r.length()));
     }
   } else {
+    // Otherwise the String is rebuilt once from the collected positions.
+    // Sized once: growing it piece by piece would reallocate many times.
+    int64_t new_length = length_;
+    for (const Match& at : matches) new_length += replacement_length - at.length;
+    if (new_length > kMaxLength) throw std::bad_alloc();
     String rebuilt;
-    int32_t last = 0;
-    for (int32_t at : positions) {
-      rebuilt.Append(c_str() + last, at - last);
-      rebuilt.Append(replacement_for(at));
-      last = at + match_length;
+    rebuilt.SetLength(static_cast<int32_t>(new_length));
+    int32_t out = 0, last = 0;
+    auto put = [&](const char* bytes, int32_t n) {
+      if (n > 0) std::memcpy(rebuilt.data() + out, bytes, static_cast<size_t>(n));
+      out += n;
+    };
+    for (const Match& at : matches) {
+      put(c_str() + last, at.position - last);
+      String r = replacement_for(at);
+      put(r.c_str(), r.length());
+      last = at.position + at.length;
     }
-    rebuilt.Append(c_str() + last, length_ - last);
+    put(c_str() + last, length_ - last);
     *this = std::move(rebuilt);
   }
-  return static_cast<int32_t>(positions.size());
+  return static_cast<int32_t>(matches.size());
 }
 
 }  // namespace tess
