@@ -1,0 +1,20 @@
+// The bridge between engine texts and the wide (UTF-16) system functions.
+//
+// An engine text that begins with "|" holds UTF-8 (a path with characters outside the
+// code page); every other text is in the system's ANSI code page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/string.h"
+
+namespace tess {
+
+// The UTF-16 form of text for a wide system call; the "|" mark is not part of it.
+std::wstring ToWideText(const String& text);
+// An engine text from a wide one: the ANSI form when it converts back without loss,
+// otherwise "|" followed by UTF-8.
+String FromWideText(std::wstring_view text);
+
+}  // namespace tess
