@@ -1,0 +1,51 @@
+// The archive data's chunks and the queue that reassembles file records from them.
+//
+// The archive data is a sequence of chunks laid end to end: i32 length (at least 1),
+// u32 PackageChecksum of the stored bytes, then the stored bytes (a PackedBlock when the
+// package compresses its chunks, else plain). The decoded chunks, in order, form one
+// stream of file records, each an i32 body length followed by the body. A record may
+// continue over several chunks; its 4-byte length prefix never straddles two.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "core/string.h"
+#include "package/byte_reader.h"
+
+namespace tess {
+
+constexpr int32_t kChunkHeadSize = 8;
+
+struct ArchiveChunk {
+  int32_t length = 0;
+  uint32_t checksum = 0;
+  const uint8_t* stored = nullptr;  // points into the archive data
+};
+
+// Reads the next chunk at the reader's position. Returns kPackageOk, 63 when the head or
+// the stored bytes run past the end of the archive data, or 61 for a length below 1.
+int ReadArchiveChunk(ByteReader& archive, ArchiveChunk* chunk);
+
+// Appends a chunk's head and stored bytes (the builder's writer).
+void AppendArchiveChunk(const uint8_t* stored, int32_t length, String* archive);
+
+class ChunkQueue {
+ public:
+  void Append(String decoded);
+  // Takes the next record body when the queued bytes hold all of it; otherwise returns
+  // false and consumes nothing.
+  bool TakeRecord(String* body);
+  // Bytes queued and not yet consumed.
+  int64_t Pending() const;
+  bool Empty() const { return Pending() == 0; }
+
+ private:
+  void DropConsumedFront();
+
+  std::deque<String> buffers_;
+  int32_t front_position_ = 0;
+  int64_t pending_ = 0;
+};
+
+}  // namespace tess

@@ -1,0 +1,55 @@
+// ArchiveReader: walks the archive data chunk by chunk and hands out the file records
+// in order, with every consistency check of the stream.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/containers.h"
+#include "package/archive_chunk.h"
+#include "package/file_record.h"
+
+namespace tess {
+
+// A chunk's decoded stream is never larger than one record's largest content plus room
+// for its fields: a record longer than that continues in the next chunk.
+constexpr int64_t kMaxDecodedChunk = 0x40000000 + 0x1000000;
+
+struct ArchiveReadOptions {
+  bool packed_chunks = false;           // ProductFlags bit 5
+  bool verify_chunk_checksums = false;  // ProductFlags bit 32
+  // Decodes a PackedBlock in place; the default is the engine's decoder.
+  std::function<bool(String& block)> decode;
+  // Called each time a chunk is read (the installer shows a status text then).
+  std::function<void()> on_chunk;
+};
+
+class ArchiveReader {
+ public:
+  ArchiveReader(const uint8_t* archive, int64_t length, const Vector<int32_t>& content_sizes,
+                ArchiveReadOptions options);
+
+  int32_t record_count() const { return content_sizes_.Count(); }
+  int32_t records_read() const { return next_record_; }
+  int64_t chunks_read() const { return chunks_read_; }
+  int64_t archive_position() const { return archive_.position(); }
+
+  // Reads the next record. Returns kPackageOk or a corrupt code: 61, 63, 62, 60 for its
+  // chunks, the record codes of ParseFileRecord, 63 when the archive ends first.
+  int Next(FileRecord* record);
+  // After the last record: 80 when archive data is left unread, 83 when decoded bytes
+  // are left in the queue.
+  int Finish() const;
+
+ private:
+  int ReadChunk();
+
+  ByteReader archive_;
+  const Vector<int32_t>& content_sizes_;
+  ArchiveReadOptions options_;
+  ChunkQueue queue_;
+  int32_t next_record_ = 0;
+  int64_t chunks_read_ = 0;
+};
+
+}  // namespace tess
