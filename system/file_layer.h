@@ -215,14 +215,14 @@ class FileSystem {
   virtual bool FolderExists(const String& path) = 0;
   virtual uint32_t CreateFolder(const String& path) = 0;  // one level
   virtual uint32_t RemoveFolder(const String& path) = 0;  // empty folders only
-  virtual uint32_t DeleteFile(const String& path) = 0;
+  virtual uint32_t RemoveFile(const String& path) = 0;
   // Through the shell into the Recycle Bin, without any dialog.
   virtual uint32_t RecycleFile(const String& path) = 0;
   // Fails with kFileExists / kAlreadyExists when the destination exists.
-  virtual uint32_t MoveFile(const String& source, const String& destination) = 0;
+  virtual uint32_t RenameFile(const String& source, const String& destination) = 0;
   // Replaces an existing destination and writes the change through to the disk.
   virtual uint32_t ReplaceByMove(const String& source, const String& destination) = 0;
-  virtual uint32_t CopyFile(const String& source, const String& destination,
+  virtual uint32_t CopyFileTo(const String& source, const String& destination,
                             bool fail_if_exists) = 0;
 
   // The system temporary folder, with a trailing backslash.
@@ -288,6 +288,8 @@ class FileObject {
   std::unique_ptr<FileHandle> handle_;
   String path_;
   String last_failure_;
+  bool read_ = false;
+  bool write_ = false;
 };
 
 // Maps the system error of a failed open to a FileError. `write_requested` and

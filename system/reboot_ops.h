@@ -57,6 +57,20 @@ RebootReplacement StageRebootReplacement(FileSystem& fs, const String& destinati
 
 // --- Pruning of "PendingFileRenameOperations".
 
+// One item of the multi-string value: its byte range (with its terminating NUL unit,
+// when it has one) and its text as UTF-8.
+struct PendingItem {
+  int32_t begin = 0;
+  int32_t end = 0;
+  String text;
+};
+// The items of the value taken by its byte length: empty items are kept (an empty
+// destination is a deletion); only the list's own terminator is left out, and a last odd
+// byte belongs to no item.
+Vector<PendingItem> ParsePendingItems(const String& data);
+// The text without its leading run of the system's prefix characters "\\?!".
+String StripPendingPrefix(const String& text);
+
 // The comparison key of a path: without the "|" marker and the system's prefix
 // characters "\\?!", as UTF-8, ASCII letters lower-cased.
 String PendingPathKey(const String& path);
