@@ -17,6 +17,8 @@ void AppendLine(String& out, const char* label, const String& value) {
 
 }  // namespace
 
+String InstallLogDate(const DateTime& when) { return FormatDateTime(when, kInstallLogDatePattern); }
+
 String ComposeInstallLogHeader(const InstallLogHeader& header, bool file_has_data) {
   String out;
   if (file_has_data) out.Append(kInstallLogSeparator);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/date_time.h"
 #include "core/string.h"
 
 namespace tess {
@@ -33,6 +34,9 @@ struct InstallLogHeader {
   String previous_version;  // line omitted when empty
   String operating_system;
 };
+
+// The "Install date: " text of a moment (the caller passes the current local time).
+String InstallLogDate(const DateTime& when);
 
 // The separator (when file_has_data) and the header lines, ending with the blank line
 // that precedes the temporary log.

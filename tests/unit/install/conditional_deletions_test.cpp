@@ -169,6 +169,7 @@ TEST(DeletionLineTest, NameMatching) {
 }
 
 // --- Running the deletions on a scratch drive
+#if TESS_HAVE_SCRATCH_DRIVE
 
 class RunDeletionsTest : public ::testing::Test {
  protected:
@@ -326,6 +327,8 @@ TEST_F(RunDeletionsTest, InvalidDateIsCorruptOnlyWhenItMatters) {
   }
   EXPECT_TRUE(drive_.Exists("C:\\App\\x.dat"));
 }
+
+#endif  // TESS_HAVE_SCRATCH_DRIVE
 
 }  // namespace
 }  // namespace tess

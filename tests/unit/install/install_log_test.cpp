@@ -51,6 +51,11 @@ TEST(InstallLogRecordTest, HeaderLinesAndTheirConditions) {
   EXPECT_TRUE(ComposeInstallLogHeader(again, false).Contains("\r\nInstall type: Reinstall\r\n"));
 }
 
+TEST(InstallLogRecordTest, InstallDateText) {
+  EXPECT_EQ(InstallLogDate(DateTime::Make(2024, 3, 5, 15, 7, 9)), "5-Mar-2024 3:07:09p");
+  EXPECT_EQ(InstallLogDate(DateTime::Make(2024, 12, 25, 0, 30, 0)), "25-Dec-2024 12:30:00a");
+}
+
 TEST(InstallLogRecordTest, TrailerAndPath) {
   EXPECT_EQ(ComposeInstallLogTrailer("", "Installation complete"), "\r\nInstallation complete\r\n");
   EXPECT_EQ(ComposeInstallLogTrailer("Bad C:\\x\r\nDenied\r\n\r\n", "Installation complete"),
@@ -111,6 +116,7 @@ TEST(InstallLogRecordTest, FailureQuestionUsesThePackageTextSafely) {
   EXPECT_EQ(FailureQuestionText("%s %s %d", "p"), "p %s %d");
 }
 
+#if TESS_HAVE_SCRATCH_DRIVE
 TEST(InstallLogTest, AppendOperations) {
   testing::ScratchDrive drive;
   InstallLog log(drive.fs());
@@ -239,6 +245,8 @@ TEST_F(FinishLogTest, AThrowingNoticeStillRemovesTheTemporaryLog) {
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_EQ(drive_.TempFileCount(), 0);
 }
+
+#endif  // TESS_HAVE_SCRATCH_DRIVE
 
 }  // namespace
 }  // namespace tess

@@ -12,7 +12,9 @@
 #include "core/fatal.h"
 #include "core/string.h"
 #include "system/file_layer.h"
+#if !defined(_WIN32)
 #include "system/host_file_system.h"
+#endif
 
 namespace tess::testing {
 
@@ -32,6 +34,11 @@ class FatalCatcher {
     ResetFatalStateForTesting();
   }
 };
+
+#if !defined(_WIN32)
+// Whether the tests that run on a scratch drive are built (they use the host file
+// system's drive mapping and its emulation of sharing and delayed moves).
+#define TESS_HAVE_SCRATCH_DRIVE 1
 
 // A fresh folder that the host file system presents as drive C: (and T: for the
 // system temporary folder).
@@ -81,6 +88,7 @@ class ScratchDrive {
   std::string root_;
   std::unique_ptr<HostFileSystem> fs_;
 };
+#endif  // !_WIN32
 
 // FILETIME of a UTC date and time.
 inline FileTime FileTimeOf(int year, int month, int day, int hour = 0, int minute = 0,

@@ -186,6 +186,7 @@ TEST(UninstallDatTest, MultiLineDeletionBecomesOneRecordPerLine) {
   }
 }
 
+#if TESS_HAVE_SCRATCH_DRIVE
 TEST(UninstallDatTest, WriteReplacesTheFile) {
   testing::ScratchDrive drive;
   drive.MakeFolder("C:\\App\\Data");
@@ -196,6 +197,7 @@ TEST(UninstallDatTest, WriteReplacesTheFile) {
             ComposeUninstallDat(record, MessageFor).str());
   EXPECT_FALSE(WriteUninstallDat(drive.fs(), "C:\\Missing\\Folder", record, MessageFor));
 }
+#endif
 
 // --- Reading rules beyond what the writer produces
 
