@@ -173,8 +173,8 @@ class HashMap {
       *existing = std::move(value);
       return *existing;
     }
-    ++count_;
-    Resize();
+    // Inserting only ever grows the map; shrinking waits for an explicit Resize().
+    if (++count_ >= 4 * int64_t{ChainCount()}) Resize();
     List<Bucket<K, V>>& chain = ChainOf(key);
     chain.Append(Bucket<K, V>{key, std::move(value)});
     return chain.items_.back().value;

@@ -112,9 +112,12 @@ String OutOfMemoryReport(size_t size, const uint32_t* words, int count) {
 }
 
 bool OutOfMemoryHandler(size_t size) {
+  // An allocation that fails while a pass or the report is under way fails at once:
+  // retrying it would recurse into this handler without end.
   if (g_in_handler) throw std::bad_alloc();
   // The stack words of the report, kept out of the frame they describe.
   static uint32_t stack_words[kOutOfMemoryStackWords];
+  String report;
   {
     HandlerScope scope;
     g_exhausted = true;
@@ -132,10 +135,11 @@ bool OutOfMemoryHandler(size_t size) {
     // The markers let a reader find where the dump starts.
     volatile uint32_t markers[2] = {kStackMarker1, kStackMarker2};
     ReadStackWords(const_cast<const uint32_t*>(markers), stack_words, kOutOfMemoryStackWords);
+    report = OutOfMemoryReport(size, stack_words, kOutOfMemoryStackWords);
   }
   // Outside the scope: should the error box itself run out of memory, the nested
   // report meets the fatal stop under way and the process ends at once.
-  FatalStop(OutOfMemoryReport(size, stack_words, kOutOfMemoryStackWords));
+  FatalStop(report);
 }
 
 }  // namespace tess

@@ -1,12 +1,41 @@
 #include "core/safe_format.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace tess {
+namespace {
+
+// Widths and precisions above this are not honoured: such a conversion is copied as
+// text, so that a package text cannot make one conversion produce megabytes.
+constexpr int kMaxWidth = 1000;
+
+// Formats one value with a conversion the parser has checked, without a fixed buffer.
+template <typename T>
+bool AppendOne(String& out, const std::string& conversion, T value) {
+  int need = std::snprintf(nullptr, 0, conversion.c_str(), value);
+  if (need < 0) return false;
+  std::string s(static_cast<size_t>(need) + 1, '\0');
+  std::snprintf(s.data(), s.size(), conversion.c_str(), value);
+  out.Append(s.data(), need);
+  return true;
+}
+
+// Reads a decimal number of a conversion into text; false when it is above kMaxWidth.
+bool ReadWidth(const char*& p, std::string& text) {
+  int value = 0;
+  bool too_large = false;
+  while (*p >= '0' && *p <= '9') {
+    if (!too_large) value = value * 10 + (*p - '0');
+    too_large = too_large || value > kMaxWidth;
+    text += *p++;
+  }
+  return !too_large;
+}
+
+}  // namespace
 
 String FormatUntrusted(const char* format, std::initializer_list<FormatArg> args) {
   String out;
@@ -32,10 +61,10 @@ String FormatUntrusted(const char* format, std::initializer_list<FormatArg> args
     const char* begin = p++;
     std::string conv = "%";
     while (*p && std::strchr("-+ #0", *p)) conv += *p++;
-    while (*p >= '0' && *p <= '9') conv += *p++;
+    bool sane = ReadWidth(p, conv);
     if (*p == '.') {
       conv += *p++;
-      while (*p >= '0' && *p <= '9') conv += *p++;
+      sane = ReadWidth(p, conv) && sane;
     }
     std::string length_modifier;
     while (*p && std::strchr("hlLqjzt", *p)) length_modifier += *p++;
@@ -43,74 +72,50 @@ String FormatUntrusted(const char* format, std::initializer_list<FormatArg> args
       length_modifier = "ll";
       p += 3;
     }
-    char type = *p;
+    const char type = *p;
     if (!type) {
       out.Append(begin, static_cast<int32_t>(p - begin));
       break;
     }
     ++p;
-    const std::string& flags_width = conv;
     bool taken = false;
-    char buffer[512];
-    if (next < list.size()) {
+    if (sane && next < list.size()) {
       const FormatArg& arg = list[next];
-      int n = -1;
+      const bool is_int = arg.kind == FormatArg::Kind::kInt;
       switch (type) {
         case 'd':
         case 'i':
-          if (arg.kind == FormatArg::Kind::kInt) {
-            n = std::snprintf(buffer, sizeof buffer, (flags_width + "lld").c_str(),
-                              static_cast<long long>(arg.integer));
-          }
+          if (is_int) taken = AppendOne(out, conv + "lld", static_cast<long long>(arg.integer));
           break;
         case 'u':
         case 'x':
         case 'X':
         case 'o':
-          if (arg.kind == FormatArg::Kind::kInt) {
+          if (is_int) {
+            // Without a 64-bit modifier the value is the 32-bit word it would be in C.
             unsigned long long v = length_modifier == "ll"
                                        ? static_cast<unsigned long long>(arg.integer)
                                        : static_cast<uint32_t>(arg.integer);
-            n = std::snprintf(buffer, sizeof buffer, (flags_width + "ll" + type).c_str(), v);
+            taken = AppendOne(out, conv + "ll" + type, v);
           }
           break;
         case 'c':
-          if (arg.kind == FormatArg::Kind::kInt) {
-            n = std::snprintf(buffer, sizeof buffer, (flags_width + "c").c_str(),
-                              static_cast<int>(arg.integer));
-          }
+          if (is_int) taken = AppendOne(out, conv + "c", static_cast<int>(arg.integer));
           break;
         case 'f':
         case 'e':
         case 'g':
         case 'E':
         case 'G':
-          if (arg.kind == FormatArg::Kind::kFloat) {
-            n = std::snprintf(buffer, sizeof buffer, (flags_width + type).c_str(), arg.floating);
-          }
+          if (arg.kind == FormatArg::Kind::kFloat) taken = AppendOne(out, conv + type, arg.floating);
           break;
         case 's':
-          if (arg.kind == FormatArg::Kind::kText) {
-            // Texts may be long: format them without a fixed buffer.
-            std::string f = flags_width + "s";
-            int need = std::snprintf(nullptr, 0, f.c_str(), arg.text);
-            if (need >= 0) {
-              std::string s(static_cast<size_t>(need) + 1, '\0');
-              std::snprintf(s.data(), s.size(), f.c_str(), arg.text);
-              out.Append(s.data(), need);
-              taken = true;
-              ++next;
-            }
-          }
+          if (arg.kind == FormatArg::Kind::kText) taken = AppendOne(out, conv + "s", arg.text);
           break;
         default:
           break;  // %n, %p and unknown conversions are never honoured
       }
-      if (n >= 0) {
-        out.Append(buffer, std::min<int>(n, sizeof buffer - 1));
-        taken = true;
-        ++next;
-      }
+      if (taken) ++next;
     }
     if (!taken) out.Append(begin, static_cast<int32_t>(p - begin));
   }
