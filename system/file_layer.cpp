@@ -394,7 +394,10 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
   String temp = CreateUniqueTempFile(fs, folder.empty() ? String(".") : folder, String(),
                                      kTempNoFallback);
   if (temp.empty()) {
+    // The unique-name service reports a missing folder as "not a directory"; callers
+    // look for "path not found" (and create the folder then).
     uint32_t error = fs.LastError();
+    if (!folder.empty() && !fs.FolderExists(folder)) error = syserr::kPathNotFound;
     FileError mapped = MapFailedOpen(fs, path, error, true);
     fs.SetLastError(error);
     return mapped == FileError::kSuccess ? FileError::kUnknown : mapped;
@@ -409,7 +412,12 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
     FileObject file(fs);
     FileError opened = file.Open(temp, kModeWriteFile);
     if (opened != FileError::kSuccess) return give_up(opened);
-    if (!file.WriteBlock(bytes, count) || !file.Flush()) return give_up(FileError::kWriteFailed);
+    if (!file.WriteBlock(bytes, count) || !file.Flush()) {
+      uint32_t error = fs.LastError();
+      file.Close();
+      fs.SetLastError(error);
+      return give_up(FileError::kWriteFailed);
+    }
   }
   uint32_t error = fs.ReplaceByMove(temp, path);
   if (error != 0) {
