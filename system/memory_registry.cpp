@@ -66,8 +66,7 @@ std::shared_ptr<MemoryRegistry::Node> MemoryRegistry::Resolve(RegistryHandle key
   return it->second.node;
 }
 
-std::vector<std::string> MemoryRegistry::Components(RegistryHandle parent,
-                                                    const String& subkey,
+std::vector<std::string> MemoryRegistry::Components(RegistryHandle parent, const String& subkey,
                                                     uint32_t access) const {
   std::vector<std::string> out;
   for (const String& part : SplitPath(subkey)) out.push_back(part.str());
@@ -119,9 +118,8 @@ uint32_t MemoryRegistry::OpenKey(RegistryHandle parent, const String& subkey, ui
   return kErrorSuccess;
 }
 
-uint32_t MemoryRegistry::CreateKey(RegistryHandle parent, const String& subkey,
-                                   uint32_t access, KeySecurity security, RegistryHandle* out,
-                                   bool* created) {
+uint32_t MemoryRegistry::CreateKey(RegistryHandle parent, const String& subkey, uint32_t access,
+                                   KeySecurity security, RegistryHandle* out, bool* created) {
   std::shared_ptr<Node> node;
   uint32_t error = Walk(parent, subkey, access, true, security, &node, created);
   if (error != kErrorSuccess) return error;
@@ -133,8 +131,8 @@ uint32_t MemoryRegistry::CreateKey(RegistryHandle parent, const String& subkey,
 
 void MemoryRegistry::CloseKey(RegistryHandle key) { handles_.erase(key); }
 
-uint32_t MemoryRegistry::QueryValue(RegistryHandle key, const String& name, bool,
-                                    uint32_t* type, uint8_t* data, uint32_t* size) {
+uint32_t MemoryRegistry::QueryValue(RegistryHandle key, const String& name, bool, uint32_t* type,
+                                    uint8_t* data, uint32_t* size) {
   std::shared_ptr<Node> node = Resolve(key);
   if (!node) return kErrorInvalidHandle;
   if (node->deleted) return kErrorKeyDeleted;
@@ -243,8 +241,7 @@ std::shared_ptr<MemoryRegistry::Node> MemoryRegistry::Find(RegistryRoot root,
   return node;
 }
 
-std::shared_ptr<MemoryRegistry::Node> MemoryRegistry::Make(RegistryRoot root,
-                                                           const String& path) {
+std::shared_ptr<MemoryRegistry::Node> MemoryRegistry::Make(RegistryRoot root, const String& path) {
   std::shared_ptr<Node> node = roots_[static_cast<int>(root)];
   for (const String& part : SplitPath(path)) {
     auto& slot = node->children[Folded(part)];

@@ -24,8 +24,7 @@ class MemoryRegistry : public RegistryBackend {
   void SetValue(RegistryRoot root, const String& path, const String& name, uint32_t type,
                 const String& bytes);
   // REG_SZ of the text's bytes without terminator (as many programs write them).
-  void SetString(RegistryRoot root, const String& path, const String& name,
-                 const String& text);
+  void SetString(RegistryRoot root, const String& path, const String& name, const String& text);
   void SetDword(RegistryRoot root, const String& path, const String& name, uint32_t value);
   void CreateKeyPath(RegistryRoot root, const String& path);
   bool GetValue(RegistryRoot root, const String& path, const String& name, uint32_t* type,

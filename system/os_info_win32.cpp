@@ -47,8 +47,8 @@ class Win32OsInfoSource : public OsInfoSource {
     if (os.major > 5) {
       if (auto get_product_info = KernelFunction<GetProductInfoFn>("GetProductInfo")) {
         DWORD type = 0;
-        if (get_product_info(os.major, os.minor, os.service_pack_major,
-                             os.service_pack_minor, &type)) {
+        if (get_product_info(os.major, os.minor, os.service_pack_major, os.service_pack_minor,
+                             &type)) {
           os.product_info = type;
         }
       }

@@ -7,18 +7,18 @@
 namespace tess {
 
 const char* const kPathVariableNames[kPathVariableCount] = {
-    "%AppDataAllDir%",   "%AppDataDir%",        "%Bits%",
-    "%BootDrive%",       "%CommonDir%",         "%DesktopAllDir%",
-    "%DesktopDir%",      "%DeviceDir%",         "%DocumentAllDir%",
-    "%DocumentDir%",     "%FavoritesAllDir%",   "%FavoritesDir%",
-    "%FontDir%",         "%Inetpub%",           "%InstallDir%",
-    "%InstallDrive%",    "%InstallerDir%",      "%InstallerDrive%",
+    "%AppDataAllDir%",     "%AppDataDir%",        "%Bits%",
+    "%BootDrive%",         "%CommonDir%",         "%DesktopAllDir%",
+    "%DesktopDir%",        "%DeviceDir%",         "%DocumentAllDir%",
+    "%DocumentDir%",       "%FavoritesAllDir%",   "%FavoritesDir%",
+    "%FontDir%",           "%Inetpub%",           "%InstallDir%",
+    "%InstallDrive%",      "%InstallerDir%",      "%InstallerDrive%",
     "%InstallerFilename%", "%InstallerFilepath%", "%MediaDir%",
-    "%OldVersion%",      "%ProductName%",       "%ProgramsDir%",
-    "%SharedDir%",       "%SMProgramsAllDir%",  "%SMProgramsDir%",
-    "%StartMenuAllDir%", "%StartMenuDir%",      "%StartupAllDir%",
-    "%StartupDir%",      "%SystemDir%",         "%Temp%",
-    "%UninstallDir%",    "%Version%",           "%WinDir%",
+    "%OldVersion%",        "%ProductName%",       "%ProgramsDir%",
+    "%SharedDir%",         "%SMProgramsAllDir%",  "%SMProgramsDir%",
+    "%StartMenuAllDir%",   "%StartMenuDir%",      "%StartupAllDir%",
+    "%StartupDir%",        "%SystemDir%",         "%Temp%",
+    "%UninstallDir%",      "%Version%",           "%WinDir%",
 };
 
 namespace {
@@ -150,14 +150,12 @@ String PathVariables::FavoritesDir() {
                  [&] { return JoinPath(WinDir(), "Favorites"); });
 }
 String PathVariables::FontDir() {
-  return FirstOf(SHELL(kCsidlFonts), USER_SF("Fonts"),
-                 [&] { return JoinPath(WinDir(), "Fonts"); });
+  return FirstOf(SHELL(kCsidlFonts), USER_SF("Fonts"), [&] { return JoinPath(WinDir(), "Fonts"); });
 }
 String PathVariables::Inetpub() {
   String value;
   RegistryKey key(facts_.Registry());
-  if (key.Open(RegistryRoot::kLocalMachine, kInetStpKey, kOpenExisting, kKeyRead) !=
-      kOpenFailed) {
+  if (key.Open(RegistryRoot::kLocalMachine, kInetStpKey, kOpenExisting, kKeyRead) != kOpenFailed) {
     value = key.ReadString("PathWWWRoot");
     String expanded;
     if (!value.empty() && facts_.ExpandEnvironment(value, &expanded)) value = expanded;
@@ -174,25 +172,26 @@ String PathVariables::ProgramsDir() {
                  VALUE("c:\\Program Files"));
 }
 String PathVariables::SMProgramsAllDir() {
-  return FirstOf(SHELL(kCsidlCommonPrograms), MACHINE_SF("Common Programs"),
-                 [&] {
-                   String startup = MachineShellFolder("Common Startup");
-                   return startup.empty() ? startup : RemoveLastComponent(startup);
-                 },
-                 [&] { return SMProgramsDir(); });
+  return FirstOf(
+      SHELL(kCsidlCommonPrograms), MACHINE_SF("Common Programs"),
+      [&] {
+        String startup = MachineShellFolder("Common Startup");
+        return startup.empty() ? startup : RemoveLastComponent(startup);
+      },
+      [&] { return SMProgramsDir(); });
 }
 String PathVariables::SMProgramsDir() {
   return FirstOf(SHELL(kCsidlPrograms), USER_SF("Programs"),
                  [&] { return JoinPath(StartMenuDir(), "Programs"); });
 }
 String PathVariables::StartMenuAllDir() {
-  return FirstOf(SHELL(kCsidlCommonStartMenu), MACHINE_SF("Common Start Menu"),
-                 [&] {
-                   String startup = MachineShellFolder("Common Startup");
-                   return startup.empty() ? startup
-                                          : RemoveLastComponent(RemoveLastComponent(startup));
-                 },
-                 [&] { return StartMenuDir(); });
+  return FirstOf(
+      SHELL(kCsidlCommonStartMenu), MACHINE_SF("Common Start Menu"),
+      [&] {
+        String startup = MachineShellFolder("Common Startup");
+        return startup.empty() ? startup : RemoveLastComponent(RemoveLastComponent(startup));
+      },
+      [&] { return StartMenuDir(); });
 }
 String PathVariables::StartMenuDir() {
   return FirstOf(SHELL(kCsidlStartMenu), USER_SF("Start Menu"),
@@ -208,9 +207,7 @@ String PathVariables::StartupDir() {
 }
 String PathVariables::SystemDir() {
   return FirstOf([&] { return facts_.SystemDirectory(); },
-                 [&] {
-                   return JoinPath(WinDir(), facts_.IsNtFamily() ? "System32" : "System");
-                 });
+                 [&] { return JoinPath(WinDir(), facts_.IsNtFamily() ? "System32" : "System"); });
 }
 String PathVariables::Temp() {
   String value = FirstOf([&] { return facts_.TempPath(); }, VALUE("c:\\temp"));
@@ -271,46 +268,82 @@ String PathVariables::InstallDrive() {
 
 String PathVariables::Value(int index) {
   switch (index) {
-    case 0: return AppDataAllDir();
-    case 1: return AppDataDir();
-    case 2: return facts_.Is64BitWindows() ? "64" : "32";
-    case 3: return String() + BootDrive() + ':';
-    case 4: return CommonDir();
-    case 5: return DesktopAllDir();
-    case 6: return DesktopDir();
-    case 7: return DeviceDir();
-    case 8: return DocumentAllDir();
-    case 9: return DocumentDir();
-    case 10: return FavoritesAllDir();
-    case 11: return FavoritesDir();
-    case 12: return FontDir();
-    case 13: return Inetpub();
-    case 14: return context_.install_dir;
-    case 15: return InstallDrive();
-    case 16: return InstallerDir();
+    case 0:
+      return AppDataAllDir();
+    case 1:
+      return AppDataDir();
+    case 2:
+      return facts_.Is64BitWindows() ? "64" : "32";
+    case 3:
+      return String() + BootDrive() + ':';
+    case 4:
+      return CommonDir();
+    case 5:
+      return DesktopAllDir();
+    case 6:
+      return DesktopDir();
+    case 7:
+      return DeviceDir();
+    case 8:
+      return DocumentAllDir();
+    case 9:
+      return DocumentDir();
+    case 10:
+      return FavoritesAllDir();
+    case 11:
+      return FavoritesDir();
+    case 12:
+      return FontDir();
+    case 13:
+      return Inetpub();
+    case 14:
+      return context_.install_dir;
+    case 15:
+      return InstallDrive();
+    case 16:
+      return InstallerDir();
     case 17: {
       const char drive = InstallerDrive();
       return drive ? String(&drive, 1) : String();
     }
-    case 18: return InstallerFilename();
-    case 19: return InstallerFilepath();
-    case 20: return MediaDir();
-    case 21: return context_.old_version;
-    case 22: return context_.product_name;
-    case 23: return ProgramsDir();
-    case 24: return context_.shared_dir;
-    case 25: return SMProgramsAllDir();
-    case 26: return SMProgramsDir();
-    case 27: return StartMenuAllDir();
-    case 28: return StartMenuDir();
-    case 29: return StartupAllDir();
-    case 30: return StartupDir();
-    case 31: return SystemDir();
-    case 32: return Temp();
-    case 33: return context_.uninstall_dir;
-    case 34: return context_.version;
-    case 35: return WinDir();
-    default: return String();
+    case 18:
+      return InstallerFilename();
+    case 19:
+      return InstallerFilepath();
+    case 20:
+      return MediaDir();
+    case 21:
+      return context_.old_version;
+    case 22:
+      return context_.product_name;
+    case 23:
+      return ProgramsDir();
+    case 24:
+      return context_.shared_dir;
+    case 25:
+      return SMProgramsAllDir();
+    case 26:
+      return SMProgramsDir();
+    case 27:
+      return StartMenuAllDir();
+    case 28:
+      return StartMenuDir();
+    case 29:
+      return StartupAllDir();
+    case 30:
+      return StartupDir();
+    case 31:
+      return SystemDir();
+    case 32:
+      return Temp();
+    case 33:
+      return context_.uninstall_dir;
+    case 34:
+      return context_.version;
+    case 35:
+      return WinDir();
+    default:
+      return String();
   }
 }
 
@@ -407,8 +440,8 @@ String PercentEncode(const String& text, bool keep_slash) {
   String out;
   for (int32_t i = 0; i < text.length(); ++i) {
     const uint8_t byte = text.ByteAt(i);
-    const bool reserved = byte != 0 && std::strchr(kReserved, byte) != nullptr &&
-                          !(keep_slash && byte == '/');
+    const bool reserved =
+        byte != 0 && std::strchr(kReserved, byte) != nullptr && !(keep_slash && byte == '/');
     if (byte >= 33 && byte <= 127 && !reserved) {
       out.Append(static_cast<char>(byte));
     } else {

@@ -20,8 +20,8 @@ class Win32SystemFacts : public SystemFacts {
   String ShellFolder(int csidl) override {
     static const auto get_path = [] {
       HMODULE shell = LoadSystemLibrary(L"shell32.dll");
-      return shell ? reinterpret_cast<SHGetSpecialFolderPathAFn>(reinterpret_cast<void*>(
-                         GetProcAddress(shell, "SHGetSpecialFolderPathA")))
+      return shell ? reinterpret_cast<SHGetSpecialFolderPathAFn>(
+                         reinterpret_cast<void*>(GetProcAddress(shell, "SHGetSpecialFolderPathA")))
                    : nullptr;
     }();
     if (!get_path) return String();
@@ -45,8 +45,7 @@ class Win32SystemFacts : public SystemFacts {
   }
   String ModuleFileName() override {
     char buffer[1024];
-    return FromBuffer(buffer, GetModuleFileNameA(nullptr, buffer, sizeof(buffer)),
-                      sizeof(buffer));
+    return FromBuffer(buffer, GetModuleFileNameA(nullptr, buffer, sizeof(buffer)), sizeof(buffer));
   }
   bool ExpandEnvironment(const String& text, String* out) override {
     constexpr DWORD kCapacity = 32000;

@@ -93,8 +93,8 @@ void RegistryKey::Adopt(RegistryHandle handle, String path, uint32_t rights, boo
   owned_ = owned;
 }
 
-int RegistryKey::OpenBelow(RegistryHandle parent, const String& parent_path,
-                           const String& subkey, uint32_t open_flags, uint32_t rights) {
+int RegistryKey::OpenBelow(RegistryHandle parent, const String& parent_path, const String& subkey,
+                           uint32_t open_flags, uint32_t rights) {
   String path = KeyPathText(parent_path, subkey);
   RegistryHandle handle = 0;
   bool created = false;
@@ -192,8 +192,8 @@ uint32_t RegistryKey::Query(const String& name, bool wide, uint32_t* type, Strin
     String big;
     big.SetLength(static_cast<int32_t>(size));
     uint32_t size2 = size;
-    error = backend_.QueryValue(handle_, name, wide, type,
-                                reinterpret_cast<uint8_t*>(big.data()), &size2);
+    error = backend_.QueryValue(handle_, name, wide, type, reinterpret_cast<uint8_t*>(big.data()),
+                                &size2);
     if (error != kErrorSuccess) return error;
     if (size2 > size) return kErrorMoreData;  // grew between the two calls
     big.SetLength(static_cast<int32_t>(size2));
@@ -210,8 +210,7 @@ bool RegistryKey::ReadRaw(const String& name, uint32_t* type, String* bytes, uin
   uint32_t t = 0;
   const uint32_t error = Query(name, (flags & kReadWideName) != 0, &t, bytes);
   if (error != kErrorSuccess) {
-    if ((flags & kReadRequired) &&
-        (error == kErrorFileNotFound || error == kErrorInvalidHandle)) {
+    if ((flags & kReadRequired) && (error == kErrorFileNotFound || error == kErrorInvalidHandle)) {
       RequiredValueMissing(name);
     }
     backend_.SetLastError(error);
@@ -307,12 +306,10 @@ bool RegistryKey::ReadMultiString(const String& name, Array<String>* items, uint
 
 // --- Writing
 
-bool RegistryKey::WriteRaw(const String& name, uint32_t type, const String& bytes,
-                           uint32_t flags) {
+bool RegistryKey::WriteRaw(const String& name, uint32_t type, const String& bytes, uint32_t flags) {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  const uint32_t error =
-      backend_.SetValue(handle_, name, (flags & kWriteWideName) != 0, type, bytes.bytes(),
-                        static_cast<uint32_t>(bytes.length()));
+  const uint32_t error = backend_.SetValue(handle_, name, (flags & kWriteWideName) != 0, type,
+                                           bytes.bytes(), static_cast<uint32_t>(bytes.length()));
   return !Failed(error);
 }
 
@@ -349,16 +346,14 @@ bool RegistryKey::WriteReal(const String& name, double value) {
   return WriteString(name, String(buffer, static_cast<int32_t>(result.ptr - buffer)), 0);
 }
 
-bool RegistryKey::WriteVariant(const String& name, const RegistryVariant& value,
-                               uint32_t flags) {
+bool RegistryKey::WriteVariant(const String& name, const RegistryVariant& value, uint32_t flags) {
   if (const int32_t* number = std::get_if<int32_t>(&value)) {
     return WriteNumber(name, static_cast<uint32_t>(*number), flags);
   }
   return WriteString(name, std::get<String>(value), flags);
 }
 
-bool RegistryKey::WriteMultiString(const String& name, const Array<String>& items,
-                                   uint32_t flags) {
+bool RegistryKey::WriteMultiString(const String& name, const Array<String>& items, uint32_t flags) {
   String data;
   for (const String& item : items) {
     if (flags & kWriteQuoteItems) data.Append('"');
@@ -445,8 +440,7 @@ uint32_t DeleteSubtree(RegistryBackend& backend, RegistryHandle key, uint32_t vi
     if (enum_error == kErrorNoMoreItems) return kErrorSuccess;
     if (enum_error != kErrorSuccess) return enum_error;
     RegistryHandle child_handle = 0;
-    uint32_t error =
-        backend.OpenKey(key, child, kKeyRead | kKeyDelete | view_bits, &child_handle);
+    uint32_t error = backend.OpenKey(key, child, kKeyRead | kKeyDelete | view_bits, &child_handle);
     if (error != kErrorSuccess) return error;
     error = DeleteSubtree(backend, child_handle, view_bits);
     backend.CloseKey(child_handle);
@@ -516,8 +510,8 @@ bool ParseRootName(const String& text, RegistryRoot* root, String* rest) {
   return false;
 }
 
-int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path,
-                uint32_t flags, uint32_t view_bits) {
+int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path, uint32_t flags,
+                uint32_t view_bits) {
   String rest = path;
   RegistryRoot named_root = root;
   if (ParseRootName(path, &named_root, &rest)) root = named_root;
@@ -526,8 +520,7 @@ int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path,
   const String parent = cut < 0 ? String() : rest.Left(cut);
   const String leaf = cut < 0 ? rest : rest.Mid(cut + 1);
   RegistryKey key(backend);
-  if (key.Open(root, parent, kOpenExisting, kRightsFull | (view_bits & kViewBits)) ==
-      kOpenFailed) {
+  if (key.Open(root, parent, kOpenExisting, kRightsFull | (view_bits & kViewBits)) == kOpenFailed) {
     return backend.LastError() == kErrorFileNotFound ? kDeleteNotFound : kDeleteError;
   }
   return key.DeleteKey(leaf, flags);
@@ -592,9 +585,8 @@ bool WriteNumberInProfiles(RegistryBackend& backend, const String& path, const S
 
 bool WriteRawInProfiles(RegistryBackend& backend, const String& path, const String& name,
                         uint32_t type, const String& bytes, uint32_t view_bits) {
-  return WriteInProfiles(backend, path, view_bits, [&](RegistryKey& key) {
-    return key.WriteRaw(name, type, bytes, 0);
-  });
+  return WriteInProfiles(backend, path, view_bits,
+                         [&](RegistryKey& key) { return key.WriteRaw(name, type, bytes, 0); });
 }
 
 bool DeleteValueInProfiles(RegistryBackend& backend, const String& path, const String& name,

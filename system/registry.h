@@ -70,9 +70,9 @@ constexpr uint32_t kViewBits = kViewKey64 | kViewKey32;
 
 // Open flags.
 enum RegistryOpenFlags : uint32_t {
-  kOpenNoPush = 0x01,        // replace the current key instead of stacking it
-  kOpenErrorBox = 0x10,      // show "Registry Error" with the system's text on failure
-  kOpenExisting = 0x40,      // open only; without it a missing key is created
+  kOpenNoPush = 0x01,            // replace the current key instead of stacking it
+  kOpenErrorBox = 0x10,          // show "Registry Error" with the system's text on failure
+  kOpenExisting = 0x40,          // open only; without it a missing key is created
   kOpenDefaultSecurity = 0x800,  // accepted for callers: a created key always gets the
                                  // default security inherited from its parent
   // For the product's own machine-wide key: a newly created key also lets the local
@@ -87,17 +87,17 @@ constexpr uint32_t kUsersProductKeyRights = 0x2001F;
 
 // Value write flags.
 enum RegistryWriteFlags : uint32_t {
-  kWriteDeleteIfEmpty = 0x08,  // empty text or zero number deletes the value instead
-  kWriteBinary = 0x80,         // REG_BINARY
-  kWriteExpand = 0x100,        // REG_EXPAND_SZ
-  kWriteQuoteItems = 0x400,    // multi-strings: each item in double quotes
-  kWriteWideName = 0x1000,     // the name goes to the wide function as UTF-16
+  kWriteDeleteIfEmpty = 0x08,     // empty text or zero number deletes the value instead
+  kWriteBinary = 0x80,            // REG_BINARY
+  kWriteExpand = 0x100,           // REG_EXPAND_SZ
+  kWriteQuoteItems = 0x400,       // multi-strings: each item in double quotes
+  kWriteWideName = 0x1000,        // the name goes to the wide function as UTF-16
   kWriteDeleteEmptyKey = 0x4000,  // profile value deletion: also the then-empty key
 };
 
 // Value read flags.
 enum RegistryReadFlags : uint32_t {
-  kReadRequired = 0x02,      // missing value or key stops the run with the fatal message
+  kReadRequired = 0x02,       // missing value or key stops the run with the fatal message
   kReadUnquoteItems = 0x200,  // multi-strings: remove the double quotes of each item
   kReadWideName = 0x1000,     // UTF-16 name, wide function (the data comes back as UTF-16)
   kReadKeepNuls = 0x2000,     // keep trailing NUL characters of strings
@@ -155,12 +155,11 @@ class RegistryBackend {
   // *size to the size needed. `wide_name` selects the wide function.
   virtual uint32_t QueryValue(RegistryHandle key, const String& name, bool wide_name,
                               uint32_t* type, uint8_t* data, uint32_t* size) = 0;
-  virtual uint32_t SetValue(RegistryHandle key, const String& name, bool wide_name,
-                            uint32_t type, const uint8_t* data, uint32_t size) = 0;
+  virtual uint32_t SetValue(RegistryHandle key, const String& name, bool wide_name, uint32_t type,
+                            const uint8_t* data, uint32_t size) = 0;
   virtual uint32_t DeleteValue(RegistryHandle key, const String& name, bool wide_name) = 0;
   // Deletes one subkey that has no subkeys of its own, in the view of `view_bits`.
-  virtual uint32_t DeleteSubkey(RegistryHandle key, const String& subkey,
-                                uint32_t view_bits) = 0;
+  virtual uint32_t DeleteSubkey(RegistryHandle key, const String& subkey, uint32_t view_bits) = 0;
   // kErrorNoMoreItems past the last one.
   virtual uint32_t EnumSubkey(RegistryHandle key, uint32_t index, String* name) = 0;
   virtual uint32_t EnumValue(RegistryHandle key, uint32_t index, String* name) = 0;
@@ -274,8 +273,8 @@ bool ParseRootName(const String& text, RegistryRoot* root, String* rest);
 // Opens the parent of `path` (rights 0x3000F plus the view bits) and deletes its last
 // component with DeleteKey. The path may begin with a root name, which then replaces
 // `root`. A missing parent gives 2.
-int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path,
-                uint32_t flags, uint32_t view_bits);
+int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path, uint32_t flags,
+                uint32_t view_bits);
 
 // Applies `operation` below HKEY_USERS\<SID> for every profile SID listed under
 // HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList. Profiles whose hive

@@ -1,7 +1,7 @@
 #include "system/registry_win32.h"
 
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include "core/system_error.h"
 
@@ -32,8 +32,8 @@ void GrantUsersProductRights(HKEY created, REGSAM view) {
   }
   PACL old_dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                      &old_dacl, nullptr, &descriptor) == ERROR_SUCCESS) {
+  if (GetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old_dacl,
+                      nullptr, &descriptor) == ERROR_SUCCESS) {
     SID_IDENTIFIER_AUTHORITY nt_authority = SECURITY_NT_AUTHORITY;
     PSID users = nullptr;
     if (AllocateAndInitializeSid(&nt_authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
@@ -48,8 +48,8 @@ void GrantUsersProductRights(HKEY created, REGSAM view) {
       access.Trustee.ptstrName = static_cast<LPSTR>(users);
       PACL new_dacl = nullptr;
       if (SetEntriesInAclA(1, &access, old_dacl, &new_dacl) == ERROR_SUCCESS) {
-        SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                        new_dacl, nullptr);
+        SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, new_dacl,
+                        nullptr);
         LocalFree(new_dacl);
       }
       FreeSid(users);
@@ -103,8 +103,8 @@ uint32_t RegistryWin32::CreateKey(RegistryHandle parent, const String& subkey, u
   HKEY key = nullptr;
   DWORD disposition = 0;
   // No security attributes: the key inherits its parent's access rules.
-  const LONG error = RegCreateKeyExA(Key(parent), subkey.c_str(), 0, nullptr, 0, access,
-                                     nullptr, &key, &disposition);
+  const LONG error = RegCreateKeyExA(Key(parent), subkey.c_str(), 0, nullptr, 0, access, nullptr,
+                                     &key, &disposition);
   if (error != ERROR_SUCCESS) return static_cast<uint32_t>(error);
   const bool is_new = disposition == REG_CREATED_NEW_KEY;
   if (is_new && security == KeySecurity::kUsersMayWrite) {
@@ -150,10 +150,9 @@ uint32_t RegistryWin32::DeleteValue(RegistryHandle key, const String& name, bool
   return static_cast<uint32_t>(RegDeleteValueA(Key(key), name.c_str()));
 }
 
-uint32_t RegistryWin32::DeleteSubkey(RegistryHandle key, const String& subkey,
-                                     uint32_t view_bits) {
-  static const auto delete_ex = reinterpret_cast<RegDeleteKeyExAFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA")));
+uint32_t RegistryWin32::DeleteSubkey(RegistryHandle key, const String& subkey, uint32_t view_bits) {
+  static const auto delete_ex = reinterpret_cast<RegDeleteKeyExAFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA")));
   if (delete_ex) {
     return static_cast<uint32_t>(delete_ex(Key(key), subkey.c_str(), view_bits & kViewBits, 0));
   }
@@ -183,8 +182,8 @@ uint32_t RegistryWin32::EnumValue(RegistryHandle key, uint32_t index, String* na
 uint32_t RegistryWin32::QueryInfo(RegistryHandle key, uint32_t* subkeys, uint32_t* values) {
   DWORD s = 0;
   DWORD v = 0;
-  const LONG error = RegQueryInfoKeyA(Key(key), nullptr, nullptr, nullptr, &s, nullptr, nullptr,
-                                      &v, nullptr, nullptr, nullptr, nullptr);
+  const LONG error = RegQueryInfoKeyA(Key(key), nullptr, nullptr, nullptr, &s, nullptr, nullptr, &v,
+                                      nullptr, nullptr, nullptr, nullptr);
   if (subkeys) *subkeys = s;
   if (values) *values = v;
   return static_cast<uint32_t>(error);
