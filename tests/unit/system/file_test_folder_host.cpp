@@ -29,4 +29,13 @@ FileTestFolder::~FileTestFolder() {
   std::filesystem::remove_all(native_root_, ignored);
 }
 
+PendingOperationsStore& FileTestFolder::pending() {
+  return static_cast<HostFileSystem*>(owned_.get())->pending();
+}
+
+bool FileTestFolder::Restart() {
+  static_cast<HostFileSystem*>(owned_.get())->RunPendingOperations();
+  return true;
+}
+
 }  // namespace tess::testing

@@ -56,4 +56,8 @@ FileTestFolder::FileTestFolder() {
 
 FileTestFolder::~FileTestFolder() { RemoveTree(ToWideText(root_)); }
 
+PendingOperationsStore& FileTestFolder::pending() { return SystemPendingOperations(); }
+
+bool FileTestFolder::Restart() { return false; }
+
 }  // namespace tess::testing

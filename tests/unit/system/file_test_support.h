@@ -7,6 +7,7 @@
 #include <string>
 
 #include "system/file_layer.h"
+#include "system/reboot_ops.h"
 
 namespace tess::testing {
 
@@ -26,6 +27,11 @@ class FileTestFolder {
   char MissingDrive() const { return missing_drive_; }
   // True on the emulating host file system (Windows-only facts are then fakes).
   bool emulated() const { return emulated_; }
+
+  // Where the file system records operations for the next start.
+  PendingOperationsStore& pending();
+  // Carries out the pending operations as a restart would; false where a test cannot.
+  bool Restart();
 
   // Small helpers for fixtures.
   void Write(const char* relative, const std::string& bytes);
