@@ -24,7 +24,11 @@ TEST(VectorTest, IndexOutsideTheCountIsFatalWithTypeIndexAndMaxIndex) {
     EXPECT_EQ(text, "Vector<" + type + ">[" + std::to_string(c.index) +
                         "]\r\nmax_index = " + std::to_string(c.max_index));
   }
+  // Filled through a volatile count, so the compiler cannot see it empty and warn
+  // about the erase that the index test makes unreachable.
+  volatile int32_t none = 0;
   Vector<int> empty;
+  for (int32_t i = 0; i < none; ++i) empty.Add(i);
   EXPECT_EQ(testing::FatalTextOf([&] { empty.RemoveAt(0); }),
             "Vector<" + std::string(typeid(int).name()) + ">[0]\r\nmax_index = -1");
   EXPECT_EQ(testing::FatalTextOf([&] { (void)empty.Last(); }).substr(0, 7), "Vector<");

@@ -52,7 +52,6 @@ TEST(StringConvertTest, InvalidAndUnmappableInput) {
       {"a\xff" "b", u"a\ufffd" "b"},
       {"\xc3", u"\ufffd"},                   // cut short at the end
       {"\xc0\xaf", u"\ufffd\ufffd"},         // overlong form
-      {"\xed\xa0\x80", u"\ufffd\ufffd\ufffd"},  // an encoded surrogate
   };
   for (const Case& c : utf8_cases) {
     String wide;
@@ -60,6 +59,15 @@ TEST(StringConvertTest, InvalidAndUnmappableInput) {
                                kCodePageUtf8, wide));
     EXPECT_EQ(UnitsOf(wide), c.units) << c.bytes.size();
   }
+  // An encoded surrogate never comes out as one; systems differ in how many U+FFFD
+  // they write for it.
+  String wide;
+  ASSERT_TRUE(String::ToWide("a\xed\xa0\x80z", String::kAll, kCodePageUtf8, wide));
+  std::u16string units = UnitsOf(wide);
+  ASSERT_GE(units.size(), 3u);
+  EXPECT_EQ(units.front(), u'a');
+  EXPECT_EQ(units.back(), u'z');
+  EXPECT_EQ(units.substr(1, units.size() - 2).find_first_not_of(u'\ufffd'), std::u16string::npos);
   // What 1252 cannot hold becomes the default character, with no best-fit guess.
   const std::u16string text = u"A\u4e2d\u0100\u00e9";
   String narrow;
