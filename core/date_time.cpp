@@ -8,9 +8,9 @@
 namespace tess {
 namespace {
 
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",
-                               "June",    "July",     "August",    "September", "October",
-                               "November", "December"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 const char* const kWeekdays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 
@@ -176,9 +176,7 @@ int32_t DaysInMonth(int32_t month, int32_t year) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-const char* MonthName(int32_t month) {
-  return month >= 1 && month <= 12 ? kMonths[month - 1] : "";
-}
+const char* MonthName(int32_t month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
 const char* WeekdayName(int32_t weekday) {
   return weekday >= 1 && weekday <= 7 ? kWeekdays[weekday - 1] : "";
 }
@@ -206,8 +204,8 @@ void DateTime::SetTime(int32_t h, int32_t m, int32_t s) {
 }
 
 bool DateTime::DateValid() const {
-  return year != kNoYear && month >= 1 && month <= 12 && weekday >= 1 && weekday <= 7 &&
-         day >= 1 && day <= DaysInMonth(month, year);
+  return year != kNoYear && month >= 1 && month <= 12 && weekday >= 1 && weekday <= 7 && day >= 1 &&
+         day <= DaysInMonth(month, year);
 }
 
 bool DateTime::TimeValid() const {
@@ -224,8 +222,7 @@ std::strong_ordering operator<=>(const DateTime& a, const DateTime& b) {
 }
 
 String FormatDateTimeWithOffset(const DateTime& value, const char* pattern, int32_t utc_offset) {
-  return PatternWriter(value, utc_offset, false)
-      .Write(PatternOr(pattern, kDefaultDateTimePattern));
+  return PatternWriter(value, utc_offset, false).Write(PatternOr(pattern, kDefaultDateTimePattern));
 }
 
 String FormatDateTime(const DateTime& value, const char* pattern) {

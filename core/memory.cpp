@@ -96,10 +96,10 @@ void ResetOutOfMemoryStateForTesting() {
 String OutOfMemoryReport(size_t size, const uint32_t* words, int count) {
   // Bounded formatting into the report's fixed size; a long advice text is cut.
   char report[kReportLimit + 1];
-  int used = std::snprintf(report, sizeof report,
-                           "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:",
-                           "Out Of Memory", g_advice, static_cast<unsigned>(size),
-                           static_cast<unsigned>(size));
+  int used = std::snprintf(
+      report, sizeof report,
+      "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:", "Out Of Memory",
+      g_advice, static_cast<unsigned>(size), static_cast<unsigned>(size));
   if (used < 0) used = 0;
   for (int i = 0; i < count && used < kReportLimit; ++i) {
     int n = std::snprintf(report + used, sizeof report - static_cast<size_t>(used), "%c%08X",

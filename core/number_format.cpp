@@ -9,8 +9,8 @@ const char* const kOnes[] = {"Zero",    "One",     "Two",       "Three",    "Fou
                              "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
 const char* const kTens[] = {"",      "",      "Twenty",  "Thirty", "Forty",
                              "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
-const char* const kScales[] = {"", " Thousand", " Million", " Billion", " Trillion",
-                               " Quadrillion", " Quintillion"};
+const char* const kScales[] = {"",          " Thousand",    " Million",    " Billion",
+                               " Trillion", " Quadrillion", " Quintillion"};
 
 // Words for 1 .. 999.
 void AppendHundreds(String& out, int n) {
@@ -44,10 +44,12 @@ String FormatDuration(int64_t t) {
   if (t < 1000) return String::Format("%lld millisecond%s", static_cast<long long>(t), plural(t));
   if (t < 100000) return String::Format("%.1f seconds", static_cast<double>(t) / 1000);
   int64_t s = t / 1000;
-  if (s <= 3599) return String::Format("%lld minute%s, %lld seconds", static_cast<long long>(s / 60),
+  if (s <= 3599)
+    return String::Format("%lld minute%s, %lld seconds", static_cast<long long>(s / 60),
                           plural(s / 60), static_cast<long long>(s % 60));
   int64_t m = s / 60;
-  if (m <= 1439) return String::Format("%lld hour%s, %lld minutes", static_cast<long long>(m / 60),
+  if (m <= 1439)
+    return String::Format("%lld hour%s, %lld minutes", static_cast<long long>(m / 60),
                           plural(m / 60), static_cast<long long>(m % 60));
   int64_t h = m / 60;
   return String::Format("%lld day%s, %lld hours", static_cast<long long>(h / 24), plural(h / 24),
@@ -93,10 +95,9 @@ String OrdinalWords(int64_t n) {
     const char* cardinal;
     const char* ordinal;
   };
-  static constexpr Irregular kIrregular[] = {{"One", "First"},   {"Two", "Second"},
-                                             {"Three", "Third"}, {"Five", "Fifth"},
-                                             {"Eight", "Eighth"}, {"Nine", "Ninth"},
-                                             {"Twelve", "Twelfth"}};
+  static constexpr Irregular kIrregular[] = {
+      {"One", "First"},    {"Two", "Second"}, {"Three", "Third"},   {"Five", "Fifth"},
+      {"Eight", "Eighth"}, {"Nine", "Ninth"}, {"Twelve", "Twelfth"}};
   int32_t start = 0;
   for (int32_t i = words.length() - 1; i >= 0; --i) {
     if (words[i] == ' ' || words[i] == '-') {

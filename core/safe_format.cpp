@@ -107,7 +107,8 @@ String FormatUntrusted(const char* format, std::initializer_list<FormatArg> args
         case 'g':
         case 'E':
         case 'G':
-          if (arg.kind == FormatArg::Kind::kFloat) taken = AppendOne(out, conv + type, arg.floating);
+          if (arg.kind == FormatArg::Kind::kFloat)
+            taken = AppendOne(out, conv + type, arg.floating);
           break;
         case 's':
           if (arg.kind == FormatArg::Kind::kText) taken = AppendOne(out, conv + "s", arg.text);

@@ -19,16 +19,16 @@ struct FormatArg {
   const char* text = nullptr;
   double floating = 0;
 
-  FormatArg(int v) : kind(Kind::kInt), integer(v) {}                     // NOLINT
-  FormatArg(unsigned v) : kind(Kind::kInt), integer(v) {}                // NOLINT
-  FormatArg(long v) : kind(Kind::kInt), integer(v) {}                    // NOLINT
-  FormatArg(long long v) : kind(Kind::kInt), integer(v) {}               // NOLINT
+  FormatArg(int v) : kind(Kind::kInt), integer(v) {}                                  // NOLINT
+  FormatArg(unsigned v) : kind(Kind::kInt), integer(v) {}                             // NOLINT
+  FormatArg(long v) : kind(Kind::kInt), integer(v) {}                                 // NOLINT
+  FormatArg(long long v) : kind(Kind::kInt), integer(v) {}                            // NOLINT
   FormatArg(unsigned long v) : kind(Kind::kInt), integer(static_cast<int64_t>(v)) {}  // NOLINT
-  FormatArg(unsigned long long v)                                        // NOLINT
+  FormatArg(unsigned long long v)                                                     // NOLINT
       : kind(Kind::kInt), integer(static_cast<int64_t>(v)) {}
-  FormatArg(double v) : kind(Kind::kFloat), floating(v) {}               // NOLINT
-  FormatArg(const char* v) : kind(Kind::kText), text(v ? v : "") {}      // NOLINT
-  FormatArg(const String& v) : kind(Kind::kText), text(v.c_str()) {}     // NOLINT
+  FormatArg(double v) : kind(Kind::kFloat), floating(v) {}            // NOLINT
+  FormatArg(const char* v) : kind(Kind::kText), text(v ? v : "") {}   // NOLINT
+  FormatArg(const String& v) : kind(Kind::kText), text(v.c_str()) {}  // NOLINT
 };
 
 String FormatUntrusted(const char* format, std::initializer_list<FormatArg> args);

@@ -13,9 +13,7 @@
 namespace tess {
 namespace {
 
-int32_t TextLength(const char* text) {
-  return text ? static_cast<int32_t>(std::strlen(text)) : 0;
-}
+int32_t TextLength(const char* text) { return text ? static_cast<int32_t>(std::strlen(text)) : 0; }
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
 
@@ -52,9 +50,7 @@ void String::Reserve(int32_t n) {
 
 String::String(const char* text) { Assign(text, TextLength(text)); }
 String::String(const char* bytes, int32_t length) { Assign(bytes, length); }
-String::String(std::string_view bytes) {
-  Assign(bytes.data(), static_cast<int32_t>(bytes.size()));
-}
+String::String(std::string_view bytes) { Assign(bytes.data(), static_cast<int32_t>(bytes.size())); }
 String::String(const String& other) { Assign(other.data_, other.length_); }
 String::String(String&& other) noexcept
     : data_(other.data_), length_(other.length_), capacity_(other.capacity_) {

@@ -162,6 +162,9 @@ class String {
   String& AppendFormatV(const char* format, va_list args);
 
   // --- Search and replace
+  // Position of the first match at or after start, or -1. With kFindBackwards the search
+  // runs from start down to 0 (start kAll: from the end); with kFindReturnEnd the result
+  // is the position after the match.
   int32_t Find(const char* pattern, int32_t pattern_length, int32_t start = 0,
                uint32_t flags = 0) const;
   int32_t Find(const char* pattern, int32_t start = 0, uint32_t flags = 0) const;

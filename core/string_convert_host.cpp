@@ -13,10 +13,10 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 // Windows-1252 bytes 0x80..0x9F; the five unassigned ones map to the C1 controls, as
 // the system's table does.
-constexpr char16_t k1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t k1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 int NormalCodePage(int code_page) {
   return (code_page == kCodePageDefault || code_page == 0) ? kCodePage1252 : code_page;
@@ -151,8 +151,8 @@ bool String::ToWide(const char* bytes, int32_t length, int code_page, String& ou
   return true;
 }
 
-bool String::FromWide(const char16_t* units, int32_t count, int code_page,
-                      const char* default_char, String& out) {
+bool String::FromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
+                      String& out) {
   if (units && (count == kAll || count < 0)) {
     count = 0;
     while (units[count]) ++count;

@@ -44,8 +44,8 @@ bool String::ToWide(const char* bytes, int32_t length, int code_page, String& ou
   return true;
 }
 
-bool String::FromWide(const char16_t* units, int32_t count, int code_page,
-                      const char* default_char, String& out) {
+bool String::FromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
+                      String& out) {
   if (units && (count == kAll || count < 0)) {
     count = 0;
     while (units[count]) ++count;

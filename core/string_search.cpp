@@ -77,8 +77,8 @@ struct Match {
 // The search behind Find and ReplaceAll. With kFindSkipQuoted a double quote jumps to
 // the next one (the previous one when searching backwards); an unclosed quote hides the
 // rest of the text.
-Match FindMatch(std::string_view text, const char* pattern, int32_t pattern_length,
-                int32_t start, uint32_t flags) {
+Match FindMatch(std::string_view text, const char* pattern, int32_t pattern_length, int32_t start,
+                uint32_t flags) {
   const int32_t length = static_cast<int32_t>(text.size());
   if (length == 0 || !pattern || pattern_length <= 0) return {};
   // A set is matched one byte at a time, so only a literal pattern can be too long.
@@ -141,8 +141,7 @@ int32_t String::ReplaceAll(const char* pattern, const char* replacement, uint32_
 
   // '?' captures exist only where the pattern is compared byte for byte with the match.
   const bool captures = (flags & kFindQuestionWildcard) &&
-                        !(flags & (kFindAnyOfSet | kFindPatternMatch)) &&
-                        replacement_length > 0 &&
+                        !(flags & (kFindAnyOfSet | kFindPatternMatch)) && replacement_length > 0 &&
                         std::memchr(replacement, '?', static_cast<size_t>(replacement_length));
   // The replacement for one match: each '?' takes the byte that the pattern's '?' of the
   // same rank matched; a '?' beyond the pattern's last one stays as it is.
@@ -167,7 +166,8 @@ int32_t String::ReplaceAll(const char* pattern, const char* replacement, uint32_
     // Equal lengths: the bytes are replaced where they stand.
     for (const Match& at : matches) {
       String r = replacement_for(at);
-      if (r.length() > 0) std::memcpy(data_ + at.position, r.data(), static_cast<size_t>(r.length()));
+      if (r.length() > 0)
+        std::memcpy(data_ + at.position, r.data(), static_cast<size_t>(r.length()));
     }
   } else {
     // Otherwise the String is rebuilt once from the collected positions.

@@ -46,8 +46,8 @@ String FromWideText(std::wstring_view text) {
     String back;
     String::ToWide(ansi.c_str(), ansi.length(), kCodePageDefault, back);
     if (back.length() == 2 * count &&
-        back.view() == std::string_view(reinterpret_cast<const char*>(units.data()),
-                                        units.size() * 2)) {
+        back.view() ==
+            std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2)) {
       return ansi;
     }
   }

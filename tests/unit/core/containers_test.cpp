@@ -1,3 +1,5 @@
+#include "core/containers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "core/checksum.h"
-#include "core/containers.h"
 #include "fatal_catcher.h"
 
 namespace tess {
@@ -81,12 +82,11 @@ TEST(HashMapTest, ResizeRule) {
     int32_t count;
     int32_t chains_after;
   } cases[] = {
-      {50, 199, 50},    // below 4 x chains and fewer than 400 chains: kept
-      {50, 200, 320},   // 4 x chains reached: count x 1.6
-      {10, 40, 64},     {10, 5, 10},
-      {500, 40, 500},   // 400 chains or more but below 16 x count: kept
-      {500, 31, 49},    // too many chains for the count: shrinks
-      {500, 0, 16},     // never below 16
+      {50, 199, 50},   // below 4 x chains and fewer than 400 chains: kept
+      {50, 200, 320},  // 4 x chains reached: count x 1.6
+      {10, 40, 64},   {10, 5, 10}, {500, 40, 500},  // 400 chains or more but below 16 x count: kept
+      {500, 31, 49},                                // too many chains for the count: shrinks
+      {500, 0, 16},                                 // never below 16
       {1, 3, 1},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/date_time.h"
+
+#include <gtest/gtest.h>
 
 namespace tess {
 namespace {
@@ -10,12 +10,12 @@ TEST(DateTimeTest, DayNumbersAreConsecutiveAcrossTheCalendarSwitchAndYearEnds) {
     int32_t y1, m1, d1, y2, m2, d2;
   } cases[] = {
       {1582, 10, 4, 1582, 10, 15},  // the Gregorian switch
-      {1999, 12, 31, 2000, 1, 1},   {2024, 2, 28, 2024, 2, 29},  {2024, 2, 29, 2024, 3, 1},
-      {1900, 2, 28, 1900, 3, 1},    // not a Gregorian leap year
-      {1500, 2, 28, 1500, 2, 29},   // a Julian one
-      {-2, 12, 31, -1, 1, 1},       // BC years
-      {-1, 12, 31, 1, 1, 1},        // there is no year 0
-      {-5, 2, 28, -5, 2, 29},       // 5 BC is a Julian leap year
+      {1999, 12, 31, 2000, 1, 1},  {2024, 2, 28, 2024, 2, 29},
+      {2024, 2, 29, 2024, 3, 1},   {1900, 2, 28, 1900, 3, 1},  // not a Gregorian leap year
+      {1500, 2, 28, 1500, 2, 29},                              // a Julian one
+      {-2, 12, 31, -1, 1, 1},                                  // BC years
+      {-1, 12, 31, 1, 1, 1},                                   // there is no year 0
+      {-5, 2, 28, -5, 2, 29},                                  // 5 BC is a Julian leap year
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DayNumber(c.m2, c.d2, c.y2), DayNumber(c.m1, c.d1, c.y1) + 1)
@@ -28,7 +28,7 @@ TEST(DateTimeTest, WeekdaysAndValidity) {
   struct Case {
     int32_t y, m, d;
     int32_t weekday;
-  } cases[] = {{2000, 1, 1, 7}, {2000, 1, 2, 1}, {2024, 3, 5, 3}, {1582, 10, 15, 6},
+  } cases[] = {{2000, 1, 1, 7},  {2000, 1, 2, 1}, {2024, 3, 5, 3}, {1582, 10, 15, 6},
                {1582, 10, 4, 5}, {1, 1, 1, 7},    {-4713, 1, 1, 2}};
   for (const Case& c : cases) {
     DateTime v = DateTime::Make(c.y, c.m, c.d);

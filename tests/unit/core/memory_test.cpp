@@ -1,3 +1,5 @@
+#include "core/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "core/memory.h"
 #include "fatal_catcher.h"
 
 namespace tess {
@@ -80,8 +81,10 @@ TEST_F(OutOfMemoryTest, NothingToFreeGivesTheReportWithTheSizeInDecimalAndHex) {
       testing::FatalTextOf([&] { s.SetLength(static_cast<int32_t>(kLargeRequest)); });
   EXPECT_EQ(nothing.calls, 1);
   const std::string size = std::to_string(String::CapacityFor(kLargeRequest));
-  const std::string head = "Out Of Memory.\r\nAdvice: Make sure the hard drive is not full.\r\n"
-                           "Requested size = " + size + " (0x00100400)\r\n\r\nStack contents:";
+  const std::string head =
+      "Out Of Memory.\r\nAdvice: Make sure the hard drive is not full.\r\n"
+      "Requested size = " +
+      size + " (0x00100400)\r\n\r\nStack contents:";
   ASSERT_EQ(text.substr(0, head.size()), head);
   // 80 words of 8 hex digits, a CR before every eighth one and a space before the others;
   // the dump begins with the two markers.

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/number_format.h"
+
+#include <gtest/gtest.h>
 
 namespace tess {
 namespace {
@@ -56,9 +56,9 @@ TEST(NumberFormatTest, OrdinalSuffixes) {
   struct Case {
     int64_t n;
     const char* text;
-  } cases[] = {{0, "0th"},     {1, "1st"},     {2, "2nd"},     {3, "3rd"},     {4, "4th"},
-               {11, "11th"},   {12, "12th"},   {13, "13th"},   {20, "20th"},   {21, "21st"},
-               {22, "22nd"},   {23, "23rd"},   {101, "101st"}, {111, "111th"}, {112, "112th"},
+  } cases[] = {{0, "0th"},       {1, "1st"},    {2, "2nd"},     {3, "3rd"},     {4, "4th"},
+               {11, "11th"},     {12, "12th"},  {13, "13th"},   {20, "20th"},   {21, "21st"},
+               {22, "22nd"},     {23, "23rd"},  {101, "101st"}, {111, "111th"}, {112, "112th"},
                {1013, "1013th"}, {-21, "-21st"}};
   for (const Case& c : cases) EXPECT_EQ(OrdinalSuffix(c.n), c.text) << c.n;
 }
@@ -80,9 +80,10 @@ TEST(NumberFormatTest, Words) {
       {2024, "Two Thousand Twenty-Four", "Two Thousand Twenty-Fourth"},
       {1000000, "One Million", "One Millionth"},
       {-40, "Minus Forty", "Minus Fortieth"},
-      {INT64_MIN, "Minus Nine Quintillion Two Hundred Twenty-Three Quadrillion Three Hundred "
-                  "Seventy-Two Trillion Thirty-Six Billion Eight Hundred Fifty-Four Million "
-                  "Seven Hundred Seventy-Five Thousand Eight Hundred Eight",
+      {INT64_MIN,
+       "Minus Nine Quintillion Two Hundred Twenty-Three Quadrillion Three Hundred "
+       "Seventy-Two Trillion Thirty-Six Billion Eight Hundred Fifty-Four Million "
+       "Seven Hundred Seventy-Five Thousand Eight Hundred Eight",
        nullptr},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,8 @@
+#include "core/safe_format.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "core/safe_format.h"
 
 namespace tess {
 namespace {

@@ -14,7 +14,8 @@ TEST(StringBufferTest, CapacityFollowsTheLengthBands) {
   struct Case {
     int32_t length;
     int32_t capacity;
-  } cases[] = {{1, 3}, {5, 7}, {63, 65}, {64, 104}, {16383, 16423}, {16384, 17408}, {100000, 101024}};
+  } cases[] = {{1, 3},         {5, 7},         {63, 65},        {64, 104},
+               {16383, 16423}, {16384, 17408}, {100000, 101024}};
   for (const Case& c : cases) {
     String s;
     s.SetLength(c.length);
@@ -33,9 +34,9 @@ TEST(StringBufferTest, ReallocatesOnlyOutsideTheKeepBand) {
     int32_t from, to;
     bool reallocates;
   } cases[] = {
-      {20000, 10, true},      {100, 90, false},       {100, 138, false},
-      {100, 139, true},       {64, 63, false},        {20000, 20000, false},
-      {20000, 19999, true},   {20000, 21022, false},  {20000, 21023, true},
+      {20000, 10, true},    {100, 90, false},      {100, 138, false},
+      {100, 139, true},     {64, 63, false},       {20000, 20000, false},
+      {20000, 19999, true}, {20000, 21022, false}, {20000, 21023, true},
   };
   for (const Case& c : cases) {
     String s;
@@ -87,9 +88,12 @@ TEST(StringBufferTest, EditsKeepTheInvariants) {
     const char* insert;
     const char* result;
   } cases[] = {
-      {"hello world", 5, 6, "", "hello"},          {"hello", 0, 0, ">", ">hello"},
-      {"hello", 99, 0, "!", "hello!"},             {"hello", -3, 2, "J", "Jllo"},
-      {"hello", 1, 99, "ip", "hip"},               {"abc", 1, 1, "XYZ", "aXYZc"},
+      {"hello world", 5, 6, "", "hello"},
+      {"hello", 0, 0, ">", ">hello"},
+      {"hello", 99, 0, "!", "hello!"},
+      {"hello", -3, 2, "J", "Jllo"},
+      {"hello", 1, 99, "ip", "hip"},
+      {"abc", 1, 1, "XYZ", "aXYZc"},
       {"abc", 0, 3, "", ""},
   };
   for (const Case& c : cases) {
@@ -148,8 +152,8 @@ TEST(StringBufferTest, TextEncodingReadsTheFirstTwoBytes) {
   struct Case {
     std::string bytes;
     int encoding;
-  } cases[] = {{"", 1},           {"\xff", 1},           {std::string("\xff\xfe\x41\x00", 4), 3},
-               {"\xfe\xff", 2},   {"\xfe\xfe", 1},       {"ab", 1}};
+  } cases[] = {{"", 1},         {"\xff", 1},     {std::string("\xff\xfe\x41\x00", 4), 3},
+               {"\xfe\xff", 2}, {"\xfe\xfe", 1}, {"ab", 1}};
   for (const Case& c : cases) {
     EXPECT_EQ(String(c.bytes).TextEncoding(), c.encoding) << c.bytes.size();
   }
@@ -177,9 +181,8 @@ TEST(StringBufferTest, IntegrityNamesTheFirstBrokenInvariant) {
     Damaged fields;
     int code;
   } cases[] = {
-      {{nullptr, -1, 0}, 1},   {{nullptr, 0, -1}, 2},  {{nullptr, 3, 0}, 3},
-      {{nullptr, 0, 8}, 4},    {{buffer, 7, 8}, 5},    {{buffer, 2, 8}, 6},
-      {{buffer, 3, 8}, 0},
+      {{nullptr, -1, 0}, 1}, {{nullptr, 0, -1}, 2}, {{nullptr, 3, 0}, 3}, {{nullptr, 0, 8}, 4},
+      {{buffer, 7, 8}, 5},   {{buffer, 2, 8}, 6},   {{buffer, 3, 8}, 0},
   };
   for (const Case& c : cases) {
     alignas(String) unsigned char raw[sizeof(String)];

@@ -32,13 +32,13 @@ TEST(StringConvertTest, RoundTripsThroughUtf16) {
   };
   for (const Case& c : cases) {
     String wide;
-    ASSERT_TRUE(String::ToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.code_page,
-                               wide))
+    ASSERT_TRUE(
+        String::ToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), c.code_page, wide))
         << c.bytes;
     EXPECT_EQ(UnitsOf(wide), c.units) << c.bytes;
     String back;
-    ASSERT_TRUE(String::FromWide(c.units.data(), static_cast<int32_t>(c.units.size()),
-                                 c.code_page, "?", back));
+    ASSERT_TRUE(String::FromWide(c.units.data(), static_cast<int32_t>(c.units.size()), c.code_page,
+                                 "?", back));
     EXPECT_EQ(back.str(), c.bytes);
   }
 }
@@ -49,14 +49,17 @@ TEST(StringConvertTest, InvalidAndUnmappableInput) {
     std::string bytes;
     std::u16string units;
   } utf8_cases[] = {
-      {"a\xff" "b", u"a\ufffd" "b"},
-      {"\xc3", u"\ufffd"},                   // cut short at the end
-      {"\xc0\xaf", u"\ufffd\ufffd"},         // overlong form
+      {"a\xff"
+       "b",
+       u"a\ufffd"
+       "b"},
+      {"\xc3", u"\ufffd"},            // cut short at the end
+      {"\xc0\xaf", u"\ufffd\ufffd"},  // overlong form
   };
   for (const Case& c : utf8_cases) {
     String wide;
-    ASSERT_TRUE(String::ToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()),
-                               kCodePageUtf8, wide));
+    ASSERT_TRUE(
+        String::ToWide(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), kCodePageUtf8, wide));
     EXPECT_EQ(UnitsOf(wide), c.units) << c.bytes.size();
   }
   // An encoded surrogate never comes out as one; systems differ in how many U+FFFD

@@ -31,8 +31,12 @@ TEST(StringSearchTest, FindFlags) {
       {"mydir dir", "dir", 0, kFindWholeWord, 6},
       {"dir_x dir", "dir", 0, kFindWholeWord, 6},
       {"dir", "dir", 0, kFindWholeWord, 0},
-      {"\xe9" "dir dir", "dir", 0, kFindWholeWord, 1},
-      {"\xe9" "dir dir", "dir", 0, kFindWholeWord | kFindHighBytesAreWordChars, 5},
+      {"\xe9"
+       "dir dir",
+       "dir", 0, kFindWholeWord, 1},
+      {"\xe9"
+       "dir dir",
+       "dir", 0, kFindWholeWord | kFindHighBytesAreWordChars, 5},
       {"dir\xe9", "dir", 0, kFindWholeWord | kFindHighBytesAreWordChars, -1},
       // '?' wildcard.
       {"file1.txt", "file?.t?t", 0, kFindQuestionWildcard, 0},
@@ -81,7 +85,7 @@ TEST(StringSearchTest, ReplaceAll) {
       {"%a%", "%a%", "%a%%a%", 0, 0, 0, String::kAll, "%a%%a%", 1},
       {"aaaa", "aa", "b", 0, 0, 0, String::kAll, "bb", 2},  // no overlapping matches
       {"aaa", "a", "aa", 0, 0, 0, String::kAll, "aaaaaa", 3},
-      {"a.b.c.d", ".", "", 0, 0, 1, 2, "a.bcd", 2},           // skip one, then at most two
+      {"a.b.c.d", ".", "", 0, 0, 1, 2, "a.bcd", 2},  // skip one, then at most two
       {"a.b.c.d", ".", "-", 0, 3, 0, String::kAll, "a.b-c-d", 2},
       {"Hello hello", "HELLO", "bye", kFindIgnoreCase, 0, 0, String::kAll, "bye bye", 2},
       {"dir mydir", "dir", "D", kFindWholeWord, 0, 0, String::kAll, "D mydir", 1},
@@ -134,11 +138,16 @@ TEST(WildcardTest, WholeTextMatching) {
     bool ignore_case;
     bool match;
   } cases[] = {
-      {"readme.txt", "*.txt", false, true},  {"readme.txt", "*.TXT", false, false},
-      {"readme.txt", "*.TXT", true, true},   {"a.txt.bak", "*.txt", false, false},
-      {"abc", "a?c", false, true},           {"ac", "a?c", false, false},
-      {"", "*", false, true},                {"", "", false, true},
-      {"x", "", false, false},               {"aaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false, false},
+      {"readme.txt", "*.txt", false, true},
+      {"readme.txt", "*.TXT", false, false},
+      {"readme.txt", "*.TXT", true, true},
+      {"a.txt.bak", "*.txt", false, false},
+      {"abc", "a?c", false, true},
+      {"ac", "a?c", false, false},
+      {"", "*", false, true},
+      {"", "", false, true},
+      {"x", "", false, false},
+      {"aaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*c", false, false},
       {"setup-1.2.exe", "setup-*.*.exe", false, true},
   };
   for (const Case& c : cases) {

@@ -20,16 +20,16 @@ TEST(StringTextTest, CompareIncludesTheTerminatorAndFoldsOnlyAscii) {
     int sign;
   } cases[] = {
       {"", "", false, String::kAll, 0},
-      {"abc", "", false, String::kAll, 1},         // empty text: non-zero for a non-empty String
-      {"", "abc", false, String::kAll, -1},        // no buffer
+      {"abc", "", false, String::kAll, 1},   // empty text: non-zero for a non-empty String
+      {"", "abc", false, String::kAll, -1},  // no buffer
       {"abc", "abc", false, String::kAll, 0},
-      {"abc", "abcd", false, String::kAll, -1},    // the terminator takes part
+      {"abc", "abcd", false, String::kAll, -1},  // the terminator takes part
       {"abcd", "abc", false, String::kAll, 1},
-      {"abcd", "abc", false, 3, 0},                // max limits the bytes compared
+      {"abcd", "abc", false, 3, 0},  // max limits the bytes compared
       {"ABC", "abc", false, String::kAll, -1},
       {"ABC", "abc", true, String::kAll, 0},
-      {"\xc9", "\xe9", true, String::kAll, -1},    // É and é are not folded
-      {"\xe9", "z", false, String::kAll, 1},       // unsigned byte order
+      {"\xc9", "\xe9", true, String::kAll, -1},  // É and é are not folded
+      {"\xe9", "z", false, String::kAll, 1},     // unsigned byte order
       {"a_", "A[", true, String::kAll, 1},
   };
   for (const Case& c : cases) {
@@ -83,9 +83,16 @@ TEST(StringTextTest, LeadingIntegers) {
   struct Case {
     const char* text;
     int64_t value;
-  } cases[] = {{"", 0},       {"42", 42},         {"-17x", -17},  {"+5", 5},
-               {"  12 ", 12}, {"x12", 0},         {"007", 7},     {"-", 0},
-               {"9223372036854775807", INT64_MAX}, {"4294967296", 4294967296LL}};
+  } cases[] = {{"", 0},
+               {"42", 42},
+               {"-17x", -17},
+               {"+5", 5},
+               {"  12 ", 12},
+               {"x12", 0},
+               {"007", 7},
+               {"-", 0},
+               {"9223372036854775807", INT64_MAX},
+               {"4294967296", 4294967296LL}};
   for (const Case& c : cases) EXPECT_EQ(String(c.text).ToInt64(), c.value) << c.text;
   EXPECT_EQ(String("-2147483648").ToInt(), INT32_MIN);
 }
@@ -94,10 +101,7 @@ TEST(StringTextTest, SplitKeepsEmptyParts) {
   struct Case {
     const char* text;
     std::vector<std::string> parts;
-  } cases[] = {{"", {}},
-               {"a", {"a"}},
-               {"a;b", {"a", "b"}},
-               {";a;;b;", {"", "a", "", "b", ""}}};
+  } cases[] = {{"", {}}, {"a", {"a"}}, {"a;b", {"a", "b"}}, {";a;;b;", {"", "a", "", "b", ""}}};
   for (const Case& c : cases) {
     Array<String> parts = String(c.text).Split(';');
     std::vector<std::string> got;

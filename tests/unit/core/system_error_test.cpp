@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "core/system_error.h"
+
+#include <gtest/gtest.h>
 
 namespace tess {
 namespace {
