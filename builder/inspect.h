@@ -1,0 +1,17 @@
+// The `inspect` and `verify` reports of an installer.
+#pragma once
+
+#include <string>
+
+#include "builder/installer_reader.h"
+
+namespace tess::builder {
+
+// Sections, header fields, sizes and ratios, and the file list, as text.
+std::string InspectText(const InstallerReport& report);
+// The same as one JSON object.
+std::string InspectJson(const InstallerReport& report);
+// One line: "OK ..." or the failed check with its code.
+std::string VerifyText(const InstallerReport& report);
+
+}  // namespace tess::builder

@@ -1,0 +1,58 @@
+// Reading an installer the way the engine does, without running anything: the PE
+// walk, the header, the description, the uninstaller image and every archive record,
+// in the engine's order, stopping at the first failed check. `inspect` and `verify`
+// print what it found; the build reads every installer back through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/engine_image.h"
+#include "package/file_record.h"
+#include "package/package_header.h"
+#include "package/package_locator.h"
+#include "package/setup_data.h"
+
+namespace tess::builder {
+
+struct SectionSummary {
+  std::string name;
+  uint32_t virtual_address = 0, virtual_size = 0, raw_size = 0, raw_pointer = 0;
+};
+
+struct FileSummary {
+  std::string name;
+  FileKind kind = FileKind::kAppFile;
+  int32_t flags = 0;
+  int32_t attributes = -1;
+  StoredDateTime date;
+  std::string text;
+  std::string target;
+  int32_t size = 0;
+};
+
+struct InstallerReport {
+  // 0, a corrupt-installer code, or kNoInstallationData / kEngineVersionMismatch.
+  int result = 0;
+  std::string failure;  // what failed, in words; empty on success
+  int64_t file_size = 0;
+  std::vector<SectionSummary> sections;
+  PackageSection section;
+  PackageHeader header;
+  bool header_read = false;
+  SetupData setup;
+  bool setup_read = false;
+  int64_t description_size = 0;
+  EngineImage image;  // bytes dropped after checking; made and uninstaller_size kept
+  bool archive_in_file = false;
+  int64_t chunk_count = 0;
+  std::vector<FileSummary> files;
+};
+
+InstallerReport ReadInstaller(const std::string& file);
+
+// The check behind a corrupt-installer code (or the two special results), in words.
+const char* ResultText(int result);
+
+}  // namespace tess::builder
