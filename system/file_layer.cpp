@@ -420,6 +420,14 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
     }
   }
   uint32_t error = fs.ReplaceByMove(temp, path);
+  if (error == syserr::kAccessDenied) {
+    // Renaming over a file that another program holds open is refused as "access
+    // denied"; report it as the lock it is.
+    FileObject probe(fs);
+    if (probe.Open(path, kOpenExisting | kOpenNoSharingRetry) == FileError::kLocked) {
+      error = syserr::kSharingViolation;
+    }
+  }
   if (error != 0) {
     FileError mapped = MapFailedOpen(fs, path, error, true);
     fs.SetLastError(error);

@@ -80,6 +80,7 @@ TEST(FileObjectOpen, FailuresOnRealFolders) {
 
 TEST(FileObjectOpen, ReadOnlyFileForWritingKeepsAccessDenied) {
   FileTestFolder folder;
+  if (!folder.ReadOnlyEnforced()) GTEST_SKIP() << "read-only files are writable for this user";
   folder.Write("ro.txt", "keep");
   String path = folder.Path("ro.txt");
   ASSERT_TRUE(SetFileAttributesMasked(folder.fs(), path, kAttrReadOnly, kAttrReadOnly));
@@ -262,11 +263,13 @@ TEST(FileWhole, ReplaceKeepsOldContentOnEveryFailure) {
   EXPECT_EQ(folder.Read("target.txt"), "old content");
 
   // A read-only destination.
-  ASSERT_TRUE(SetFileAttributesMasked(folder.fs(), path, kAttrReadOnly, kAttrReadOnly));
-  EXPECT_EQ(WriteWholeFile(folder.fs(), path, "new", 3), FileError::kReadOnly);
-  ASSERT_TRUE(ClearFileAttributes(folder.fs(), path, kAttrReadOnly));
-  EXPECT_EQ(folder.Read("target.txt"), "old content");
-  EXPECT_EQ(folder.CountEntries(folder.root()), 1);
+  if (folder.ReadOnlyEnforced()) {
+    ASSERT_TRUE(SetFileAttributesMasked(folder.fs(), path, kAttrReadOnly, kAttrReadOnly));
+    EXPECT_EQ(WriteWholeFile(folder.fs(), path, "new", 3), FileError::kReadOnly);
+    ASSERT_TRUE(ClearFileAttributes(folder.fs(), path, kAttrReadOnly));
+    EXPECT_EQ(folder.Read("target.txt"), "old content");
+    EXPECT_EQ(folder.CountEntries(folder.root()), 1);
+  }
 
   // And when nothing fails, the new content is in place.
   EXPECT_EQ(WriteWholeFile(folder.fs(), path, "new", 3), FileError::kSuccess);

@@ -64,6 +64,18 @@ std::string FileTestFolder::Read(const char* relative) {
   return bytes.str();
 }
 
+bool FileTestFolder::ReadOnlyEnforced() {
+  String probe = Path("read-only-probe");
+  Write("read-only-probe", "x");
+  SetFileAttributesMasked(fs(), probe, kAttrReadOnly, kAttrReadOnly);
+  FileObject file(fs());
+  bool enforced = file.Open(probe, kOpenExisting) != FileError::kSuccess;
+  file.Close();
+  ClearFileAttributes(fs(), probe, kAttrReadOnly);
+  fs().RemoveFile(probe);
+  return enforced;
+}
+
 int FileTestFolder::CountEntries(const String& folder) {
   Vector<FileInfo> entries;
   if (fs().ListFolder(folder, &entries) != 0) return -1;

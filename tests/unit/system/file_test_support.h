@@ -28,6 +28,9 @@ class FileTestFolder {
   // True on the emulating host file system (Windows-only facts are then fakes).
   bool emulated() const { return emulated_; }
 
+  // Whether the system refuses writes to read-only files for this user (Wine running
+  // as root does not).
+  bool ReadOnlyEnforced();
   // Where the file system records operations for the next start.
   PendingOperationsStore& pending();
   // Carries out the pending operations as a restart would; false where a test cannot.
