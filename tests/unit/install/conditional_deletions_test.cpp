@@ -287,6 +287,19 @@ TEST_F(RunDeletionsTest, LockedFilesAreDeferredOnlyWithTheRebootFlag) {
   EXPECT_FALSE(drive_.Exists("C:\\App\\locked2.dll"));
 }
 
+TEST_F(RunDeletionsTest, AFileNamedTwiceIsTriedOnce) {
+  drive_.Write("C:\\App\\held.dll", "x");
+  FileObject hold(drive_.fs());
+  ASSERT_EQ(hold.Open("C:\\App\\held.dll", kModeWriteFile & ~kOpenCreationMask),
+            FileError::kSuccess);
+  Array<FileDeletion> records;
+  records.Add({"held.dll;*.dll\r\nC:\\App\\h?ld.*", 0, "", kDeletionAtInstall});
+  RunFileDeletions(records, true, services_);
+  const String text = log_.Contents();
+  EXPECT_EQ(text.Find("Failed to delete file 'C:\\App\\held.dll'"), 0) << text.c_str();
+  EXPECT_EQ(text.Find("Failed to delete", int32_t{1}, 0u), -1) << text.c_str();
+}
+
 TEST_F(RunDeletionsTest, UninstallationRemovesDoneRecordsAndLogsNothing) {
   drive_.Write("C:\\App\\a.txt", "x");
   drive_.Write("C:\\App\\held.txt", "x");
