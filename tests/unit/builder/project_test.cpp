@@ -1,0 +1,447 @@
+#include "builder/project.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "builder/description_dump.h"
+#include "builder/message_catalog.h"
+#include "package/setup_data.h"
+
+namespace tess::builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = TESS_SOURCE_DIR;
+const fs::path kCatalogs = kSource / "builder" / "catalog";
+
+// Reads back with hooks that change nothing, as the description's own reader.
+class KeepHooks : public SetupDataHooks {
+ public:
+  void CreateInstallerWindow(const SetupData&) override {}
+  bool IsServer2003OrLaterNotXp() override { return true; }
+  bool DisableFsRedirection() override { return true; }
+  String WindowsDirectory() override { return "C:\\Windows"; }
+  String ProgramFilesFolder() override { return "C:\\Program Files"; }
+  String CommonAppDataFolder() override { return "C:\\ProgramData"; }
+  String CommonFilesFolder() override { return "C:\\Common"; }
+  void ExpandPathVariables(String&, const SetupData&) override {}
+  void ExpandTextPlaceholders(String&, const SetupData&) override {}
+  String ResolvePath(const String& path, const String& base) override {
+    return path.length() > 2 && path[1] == ':' ? path : base + "\\" + path;
+  }
+};
+
+SetupData ReadBack(const SetupData& written, int* code) {
+  const String bytes = WriteSetupData(written);
+  KeepHooks hooks;
+  SetupReadOptions options;
+  options.verify_checksum = false;
+  SetupData read;
+  *code = ReadSetupData(bytes.bytes(), bytes.length(), options, hooks, read);
+  return read;
+}
+
+class ProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tess-project-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  Project Load(const std::string& toml) {
+    return LoadProjectFromString(toml, dir_ / "project.toml", kCatalogs);
+  }
+
+  fs::path dir_;
+};
+
+// A project that sets every field of the description.
+const char kEveryField[] = R"(
+[product]
+name = "Widget"
+version = "2.5"
+publisher = "Acme"
+description = "Widget tools"
+key_name = "AcmeWidget"
+registry_key = "Software\\Acme\\Widget"
+bitness = "64"
+uninstaller_time = 2024-05-17T13:45:59
+
+[folders]
+install_dir = "D:\\Apps\\Widget"
+start_menu = "Acme\\Widget Tools"
+shared = "D:\\Shared\\Acme"
+shared_base = "common_app_data"
+uninstall_subdir = "uninst"
+uninstaller_name = "remove.exe"
+install_dir_value = "HKLM\\Software\\Acme\\InstallDir"
+extra_disk_space = 65536
+
+[options]
+must_uninstall_older = true
+single_instance = true
+verify_checksums = true
+maximized_window = true
+grant_shared_folder_rights = true
+restore_point = true
+button_images = true
+extra_flags = 8
+
+[run]
+mode = "automatic"
+admin = "required"
+shortcuts_for = "all_users"
+archive_in_file = true
+pacing_ms = 250
+warn_below_version = "1.0"
+must_uninstall_below_version = "0.5"
+firewall = "widget.exe|Widget|1|0"
+registry_items = "\\HKAU\\Software\\Acme\\Widget\\Dir=%InstallDir%"
+password = "swordfish"
+excluded_systems = ["win95", "win98", "me"]
+
+[window]
+title = "Widget Über-Setup"
+taskbar_text = "Widget"
+title_size = 1.5
+title_color = "#FF8000"
+title_shadow = 1
+title_position = 2
+title_font = "Tahoma"
+top_color = "#000080"
+bottom_color = "#102030"
+header_title = "<product> Setup"
+side_image_frame = "border"
+progress_position = 5
+background_bitmap = "back.bmp"
+bitmap_size = 80
+stretch_mode = 2
+bitmap_tpi = 96
+copyright = { position = 3, color = "#C0C0C0", size = 0.75, text = "(c) Acme", font = "Arial" }
+page_styles = { greeting = 1, language = 2, license = 3, readme = 1, destination = 2, start_menu = 3, progress = 1, summary = 2 }
+
+[texts]
+license_files = ["license.txt"]
+readme_files = ["readme.txt", "readme2.txt"]
+
+[master]
+product = "Acme Base"
+title = "Acme Base Suite"
+
+[batches]
+pre_install = "echo pre"
+post_install = "echo post"
+exit = "echo exit"
+uninstall1 = "echo u1"
+uninstall2 = "echo u2"
+upgrade = "echo up"
+reinstall = "echo re"
+
+[launch]
+program = "%InstallDir%\\widget.exe"
+document = "%InstallDir%\\readme.txt"
+document2 = "%InstallDir%\\guide.html"
+
+[notify]
+new = "https://example.invalid/new"
+upgrade = "https://example.invalid/up"
+downgrade = "https://example.invalid/down"
+reinstall = "https://example.invalid/re"
+uninstall = "https://example.invalid/gone"
+
+[desktop_folder]
+name = "Widget Folder"
+icon = "folder.ico"
+
+[uninstaller]
+icon = "remove.ico"
+
+[root_shortcut]
+target = "widget.exe"
+name = "Widget Root"
+
+[[deletion]]
+specification = "%InstallDir%\\*.tmp"
+condition = 2
+value = "30"
+flags = 1
+
+[[association]]
+flags = 3
+extension = ".wdg"
+type_name = "Widget.Document"
+description = "Widget document"
+verb = "edit"
+verb_text = "&Edit"
+command = "\"%InstallDir%\\widget.exe\" \"%1\""
+language = "en"
+icon = "%InstallDir%\\widget.exe,0"
+
+[[shortcut]]
+target = "%InstallDir%\\widget.exe"
+name = "Widget"
+icon = "widget.ico"
+arguments = "--start"
+working_folder = "%InstallDir%"
+desktop = true
+start_menu = true
+startup = true
+folder = "Tools"
+show_state = 3
+permanent = true
+
+[[uninstall_value]]
+name = "HelpLink"
+type = 1
+data = "https://example.invalid/help"
+
+[[close_program]]
+class = "WidgetWindow"
+title = "*Widget"
+program = "Widget"
+action = "ask"
+phase = 3
+
+[[file]]
+source = "widget.exe"
+name = "bin\\widget.exe"
+kind = "versioned_app"
+overwrite = "unless_existing_newer"
+desktop_shortcut = true
+start_menu_shortcut = true
+keep_on_uninstall = true
+to_uninstall_data_folder = true
+remove_msi_on_uninstall = true
+attributes = 32
+date = 2024-05-17T13:45:59
+text = "2.5.0.1"
+shortcut_icon = "widget.ico"
+shortcut_arguments = "-x"
+target = "%SharedDir%\\"
+shortcut_working_folder = "%InstallDir%"
+package_option = 7
+
+[languages]
+use = ["en", "de"]
+
+[messages.de]
+1 = "Willkommen!\nZweite Zeile"
+
+[build]
+compression = "fast"
+strip_uninstaller = true
+)";
+
+TEST_F(ProjectTest, EveryFieldReachesTheDescriptionAndReadsBack) {
+  for (const char* name : {"widget.exe", "back.bmp", "folder.ico", "remove.ico"}) {
+    Write(name, std::string("bytes of ") + name);
+  }
+  Write("license.txt", "Licence\nline two\n");
+  Write("readme.txt", "Readme");
+  Write("readme2.txt", std::string("\xFF\xFE" "R\0e\0", 6));  // UTF-16 kept as it is
+  const Project p = Load(kEveryField);
+  const SetupData& d = p.setup;
+
+  EXPECT_EQ(d.DisplayName, "Widget");
+  EXPECT_EQ(d.Bitness, 1);
+  EXPECT_EQ(d.UninstallerTime, (StoredDateTime{2024, 5, 17, 13, 45, 59}));
+  EXPECT_EQ(d.DisplayTitle, "Widget \xDC" "ber-Setup");  // code page 1252
+  EXPECT_EQ(d.TitleColor, 0x000080FFu);                   // COLORREF of #FF8000
+  EXPECT_EQ(d.ExcludedSystems, 4u | 8u | 16u);
+  EXPECT_EQ(d.RunMode, 1);
+  EXPECT_EQ(d.PacingTime, 250);
+  EXPECT_EQ(d.CopyrightPos, 3);
+  EXPECT_EQ(d.Styles, (PageStyles{1, 2, 3, 1, 2, 3, 1, 2}));
+  EXPECT_EQ(d.LicenseTexts[0], "Licence\r\nline two\r\n");
+  EXPECT_EQ(d.ReadmeTexts[1], String("\xFF\xFE" "R\0e\0", 6));
+  EXPECT_EQ(d.BackgroundBitmap, "bytes of back.bmp");
+  const uint64_t expected_flags = (1ull << 0) | (1ull << 2) | (1ull << 3) | (1ull << 7) |
+                                  (1ull << 8) | (1ull << 15) | (1ull << 16) | (1ull << 32) |
+                                  (1ull << 40) | (1ull << 51) | (1ull << 52) | (1ull << 62);
+  EXPECT_EQ(d.ProductFlags, expected_flags);
+  EXPECT_EQ(d.ProductFlags2, (1u << 1) | (1u << 5) | (1u << 10));
+  EXPECT_EQ(d.Languages.names, (Array<String>{"English", "Deutsch"}));
+  EXPECT_EQ(d.Languages.StoredMessage(1, 1), "Willkommen!\r\nZweite Zeile");
+  EXPECT_EQ(p.compression, "fast");
+
+  ASSERT_EQ(p.files.size(), 1u);
+  const ProjectFile& f = p.files[0];
+  EXPECT_EQ(f.source, dir_ / "widget.exe");
+  EXPECT_EQ(f.name, "bin\\widget.exe");
+  EXPECT_EQ(f.kind, ProjectFileKind::kVersionedAppFile);
+  EXPECT_EQ(f.Flags(), 1 | 2 | (4 << 2) | 32 | 64 | 128);
+  EXPECT_EQ(f.package_option, 7);
+
+  int code = -1;
+  SetupData read = ReadBack(d, &code);
+  ASSERT_EQ(code, 0);
+  SetupData expected = d;
+  expected.ProductName = d.DisplayName;
+  expected.MonoColor = false;
+  expected.FsRedirectionDisabled = true;
+  EXPECT_EQ(read, expected);
+}
+
+TEST_F(ProjectTest, DefaultsAreThoseOfATypicalProduct) {
+  const Project p = Load("[product]\nname = \"Tiny\"\n");
+  const SetupData& d = p.setup;
+  EXPECT_TRUE(d.Flag(2)) << "uninstall support";
+  EXPECT_TRUE(d.Flag(51)) << "progress page";
+  EXPECT_TRUE(d.Flag(7)) << "destination page";
+  EXPECT_FALSE(d.Flag(29)) << "installer window";
+  EXPECT_EQ(d.UninstallSubdir, "Uninstall");
+  EXPECT_EQ(d.ProgressPosition, 27u);
+  EXPECT_EQ(d.Languages.names, Array<String>{"English"});
+  EXPECT_TRUE(d.DefaultInstallDir.empty()) << "the engine computes it from the product name";
+  int code = -1;
+  SetupData read = ReadBack(d, &code);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(read.DefaultInstallDir, "C:\\Program Files\\Tiny");
+  EXPECT_EQ(read.Languages.LookupMessage(21), "Error");
+}
+
+TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
+  struct Case {
+    const char* toml;
+    int line;
+    const char* key;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"[product]\nname = \"A\"\nversoin = \"1\"\n", 3, "product.versoin", "not a known key"},
+      {"[product]\nname = 5\n", 2, "product.name", "must be a text"},
+      {"[product]\nversion = \"1\"\n", 1, "product.name", "must name the product"},
+      {"[product]\nname = \"A\"\n[run]\npacing_ms = 10000\n", 4, "run.pacing_ms",
+       "between 0 and 9999"},
+      {"[product]\nname = \"A\"\n[run]\nadmin = \"always\"\n", 4, "run.admin", "one of"},
+      {"[product]\nname = \"A\"\n[window]\ntop_color = \"blue\"\n", 4, "window.top_color",
+       "#RRGGBB"},
+      {"[product]\nname = \"A\"\n[texts]\nlicense_files = [\"nope.txt\"]\n", 4,
+       "texts.license_files", "cannot be read"},
+      {"[product]\nname = \"A\\u0100\"\n", 2, "product.name", "code page 1252"},
+      {"[product]\nname = \"A\"\n\n[[file]]\nname = \"x\"\n", 4, "file[0].source",
+       "must name the file"},
+      {"[product]\nname = \"A\"\n[[deletion]]\nspecification = \"~~THE END~~\"\n", 4,
+       "deletion[0].specification", "file specification"},
+      {"[product]\nname = \"A\"\n[languages]\nuse = [\"xx\"]\n", 4, "languages.use",
+       "missing catalogue"},
+      {"[product]\nname = \"A\"\n[messages.en]\nabc = \"x\"\n", 4, "messages.en.abc",
+       "message number"},
+      {"[product]\nname = \"A\"\n[options]\nprogres_page = true\n", 4, "options.progres_page",
+       "not a known key"},
+      {"[product]\nname = \"A\"\nname = \"B\"\n", 3, "", ""},  // a TOML syntax error
+  };
+  for (const Case& c : cases) {
+    try {
+      Load(c.toml);
+      ADD_FAILURE() << "no error for " << c.toml;
+    } catch (const ProjectError& e) {
+      EXPECT_EQ(e.file(), (dir_ / "project.toml").string());
+      EXPECT_EQ(e.line(), c.line) << e.what();
+      EXPECT_EQ(e.key(), c.key) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(e.file() + ":" + std::to_string(c.line) + ": ", 0),
+                0u)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {
+  std::string toml = "[product]\nname = \"A\"\n";
+  for (int i = 0; i < 1001; ++i) toml += "[[close_program]]\nclass = \"C\"\n";
+  try {
+    Load(toml);
+    ADD_FAILURE() << "1,001 programs to close accepted";
+  } catch (const ProjectError& e) {
+    EXPECT_EQ(e.key(), "close_program");
+    EXPECT_NE(std::string(e.what()).find("at most 1000"), std::string::npos) << e.what();
+  }
+}
+
+// The placeholders of a message, in order: a translation must take the same arguments.
+std::string Conversions(const String& text) {
+  static const std::regex kConversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?[a-zA-Z%]");
+  std::string out;
+  const std::string s = text.str();
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), kConversion); it != std::sregex_iterator();
+       ++it) {
+    out += it->str() + " ";
+  }
+  return out;
+}
+
+TEST(MessageCatalogTest, TranslationsCoverEveryMessageWithTheSameArguments) {
+  const MessageCatalog en = LoadMessageCatalog(kCatalogs / "en.toml");
+  // Every number the engine shows.
+  std::set<int32_t> shown;
+  for (int32_t n = 0; n <= 104; ++n) shown.insert(n);
+  for (int32_t unused : {26, 27, 30, 39, 60, 71}) shown.erase(unused);
+  for (int32_t n : shown) EXPECT_TRUE(en.messages.count(n)) << "English lacks message " << n;
+  EXPECT_EQ(en.language, "English");
+  for (const char* code : {"de", "fr"}) {
+    const MessageCatalog other = LoadMessageCatalog(kCatalogs / (std::string(code) + ".toml"));
+    EXPECT_FALSE(other.language.empty());
+    for (const auto& [number, text] : en.messages) {
+      auto it = other.messages.find(number);
+      ASSERT_NE(it, other.messages.end()) << code << " lacks message " << number;
+      EXPECT_EQ(Conversions(it->second), Conversions(text)) << code << " message " << number;
+      EXPECT_EQ(it->second.empty(), text.empty()) << code << " message " << number;
+    }
+    EXPECT_EQ(other.messages.size(), en.messages.size()) << code;
+  }
+}
+
+TEST(MessageCatalogTest, MissingTranslationsFallBackToTheFirstCatalogue) {
+  MessageCatalog en{"English", {{0, "Title"}, {2, "Two"}}};
+  MessageCatalog de{"Deutsch", {{0, "Titel"}}};
+  const LanguageTable t = MakeLanguageTable({de, en});
+  EXPECT_EQ(t.MessageCount(), 3);
+  EXPECT_EQ(t.StoredMessage(2, 1), "Two");
+  EXPECT_EQ(t.StoredMessage(2, 0), "");  // the first catalogue has none either
+  EXPECT_EQ(t.StoredMessage(1, 1), "");
+  EXPECT_EQ(t.current_language(), 1);  // English
+}
+
+TEST(ExampleProjectTest, LoadsAndDumpsStably) {
+  const Project p = LoadProject(kSource / "examples" / "hello" / "project.toml", kCatalogs);
+  EXPECT_EQ(p.setup.DisplayName, "Hello");
+  EXPECT_EQ(p.setup.Languages.names, (Array<String>{"English", "Deutsch", "Fran\xE7" "ais"}));
+  EXPECT_EQ(p.files.size(), 3u);
+  const String bytes = WriteSetupData(p.setup);
+  SetupData a, b;
+  ASSERT_EQ(DecodeDescriptionForInspect(bytes.bytes(), bytes.length(), a), 0);
+  ASSERT_EQ(DecodeDescriptionForInspect(bytes.bytes(), bytes.length(), b), 0);
+  const std::string json = DescribeSetupDataJson(a);
+  EXPECT_EQ(json, DescribeSetupDataJson(b));
+  EXPECT_NE(json.find("\"DisplayName\": \"Hello\""), std::string::npos);
+  EXPECT_NE(json.find("\"uninstaller_start_menu_shortcut\""), std::string::npos);
+  EXPECT_NE(json.find("\"name\": \"Fran\xC3\xA7" "ais\""), std::string::npos) << "UTF-8 in JSON";
+  const std::string text = DescribeSetupDataText(a);
+  EXPECT_NE(text.find("DisplayVersion: \"1.0.0\""), std::string::npos) << text.substr(0, 400);
+}
+
+TEST(DescriptionDumpTest, PasswordIsNeverShown) {
+  SetupData d;
+  d.InstallPassword = "swordfish";
+  for (const std::string& out : {DescribeSetupDataJson(d), DescribeSetupDataText(d)}) {
+    EXPECT_EQ(out.find("swordfish"), std::string::npos);
+    EXPECT_NE(out.find("\"set\""), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tess::builder
