@@ -1,0 +1,145 @@
+// tess-mutate: breaks one field of a good installer so that exactly one check of the
+// engine fails, fixing the checksums around the field where the change would
+// otherwise trip an earlier check.
+//
+//   tess-mutate IN OUT FIELD [VALUE]
+//
+// Fields (the check that then fails, when VALUE is left at its default):
+//   e_lfanew VALUE            the PE signature position (43 for 63 or 4097)
+//   sections VALUE            NumberOfSections (44 for 3 or 100)
+//   raw-pointer VALUE         the package section's PointerToRawData (9 for 0)
+//   magic VALUE               Magic (20)
+//   engine-version TEXT       EngineVersion, same length as "27.0.3" (version message)
+//   packed-size VALUE         PackedSize (22 for 0 or 52428800)
+//   payload-size VALUE        PayloadSize (45 for -1)
+//   file-count VALUE          FileCount (27 for -1)
+//   archive-size VALUE        ArchiveSize (29 for -1, 46 for another length)
+//   content-size INDEX VALUE  a ContentSizes entry (28 for 0x40000001)
+//   description               one byte of the stored description block (47)
+//   description-checksum      DescriptionChecksum, the block re-scrambled under it (25)
+//   archive                   one byte of the archive data, its checksum left (55)
+//   chunk-length VALUE        the first chunk's length, archive checksum fixed (61 for 0)
+//   truncate BYTES            cuts BYTES from the end of the file
+//   strip                     writes the uninstaller image instead (no mutation)
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "builder/installer_reader.h"
+#include "core/checksum.h"
+#include "package/byte_reader.h"
+#include "package/byte_source.h"
+#include "package/engine_image.h"
+#include "package/pe_format.h"
+#include "package/scramble.h"
+
+namespace {
+
+using namespace tess;
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "tess-mutate: %s\n", message.c_str());
+  std::exit(2);
+}
+
+uint8_t* At(std::string& f, int64_t pos) {
+  if (pos < 0 || pos + 4 > static_cast<int64_t>(f.size())) Die("position outside the file");
+  return reinterpret_cast<uint8_t*>(f.data()) + pos;
+}
+
+int64_t Number(const char* text) { return std::stoll(text, nullptr, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) Die("usage: tess-mutate IN OUT FIELD [VALUE...]");
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) Die(std::string(argv[1]) + ": cannot be read");
+  std::string f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string field = argv[3];
+  auto value = [&](int i) -> const char* {
+    if (argc <= 3 + i) Die(field + " needs a value");
+    return argv[3 + i];
+  };
+
+  builder::InstallerReport r = builder::ReadInstaller(f);
+  if (!r.header_read && field != "e_lfanew" && field != "sections" && field != "truncate")
+    Die("the input is not a readable installer: " + r.failure);
+  const PackageSection& s = r.section;
+  const PackageHeader& h = r.header;
+  const int64_t pkg = s.pointer_to_raw_data;
+  const int64_t after_version = pkg + 4 + h.EngineVersion.length() + 1;
+  // Offsets of the fields behind the version text.
+  const int64_t packed_size = after_version, payload = after_version + 12,
+                file_count = after_version + 16, archive_size = after_version + 20,
+                archive_checksum = after_version + 24, content_sizes = after_version + 28;
+  const int64_t archive_start = r.archive_in_file || r.header_read ? pkg + h.ArchiveOffset : 0;
+
+  if (field == "e_lfanew") {
+    StoreU16(At(f, pe::kPeOffsetField), static_cast<uint16_t>(Number(value(1))));
+  } else if (field == "sections") {
+    uint32_t n = LoadU32(At(f, pe::kPeOffsetField));
+    StoreU16(At(f, n + pe::kNumberOfSections), static_cast<uint16_t>(Number(value(1))));
+  } else if (field == "raw-pointer") {
+    StoreU32(At(f, s.entry_position + pe::kSectionPointerToRawData),
+             static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "magic") {
+    StoreU32(At(f, pkg), static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "engine-version") {
+    std::string v = value(1);
+    if (static_cast<int32_t>(v.size()) != h.EngineVersion.length())
+      Die("the version must keep its length");
+    f.replace(pkg + 4, v.size(), v);
+  } else if (field == "packed-size") {
+    StoreU32(At(f, packed_size), static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "payload-size") {
+    StoreU32(At(f, payload), static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "file-count") {
+    StoreU32(At(f, file_count), static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "archive-size") {
+    StoreU32(At(f, archive_size), static_cast<uint32_t>(Number(value(1))));
+  } else if (field == "content-size") {
+    int64_t index = Number(value(1));
+    if (index < 0 || index >= h.FileCount) Die("no such ContentSizes entry");
+    StoreU32(At(f, content_sizes + 4 * index), static_cast<uint32_t>(Number(value(2))));
+  } else if (field == "description") {
+    // A byte early in the stored block: the block head no longer decodes.
+    *At(f, pkg + h.ArchiveOffset - h.PackedSize + 1) ^= 0xFF;
+  } else if (field == "description-checksum") {
+    // A different DescriptionChecksum, with the block re-scrambled under it as its key:
+    // the block still decodes, but the decoded description no longer matches.
+    uint32_t key = h.DescriptionChecksum ^ 0x00010000;
+    uint8_t* block = At(f, pkg + h.ArchiveOffset - h.PackedSize);
+    ScrambleBlock(block, h.PackedSize, h.DescriptionChecksum);
+    ScrambleBlock(block, h.PackedSize, key);
+    StoreU32(At(f, after_version + 4), key);
+  } else if (field == "archive") {
+    if (h.ArchiveSize < 1) Die("the archive is empty");
+    *At(f, archive_start + h.ArchiveSize / 2) ^= 0x5A;
+  } else if (field == "chunk-length") {
+    if (h.ArchiveSize < 8) Die("the archive has no chunk");
+    StoreU32(At(f, archive_start), static_cast<uint32_t>(Number(value(1))));
+    StoreU32(At(f, archive_checksum), PackageChecksum(At(f, archive_start), h.ArchiveSize));
+  } else if (field == "truncate") {
+    int64_t cut = Number(value(1));
+    if (cut < 0 || cut > static_cast<int64_t>(f.size())) Die("cannot cut that much");
+    f.resize(f.size() - cut);
+  } else if (field == "strip") {
+    MemoryByteSource source(f.data(), static_cast<int64_t>(f.size()));
+    EngineImageRequest request;
+    request.strip_package = true;
+    if (r.archive_in_file) request.archive_in_file_position = archive_start;
+    EngineImage image;
+    if (BuildEngineImage(source, s, request, &image) != 0 || !image.made)
+      Die(std::string("no image: ") + image.fallback_reason);
+    f.assign(image.bytes.view());
+  } else {
+    Die("unknown field " + field);
+  }
+
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out.write(f.data(), static_cast<std::streamsize>(f.size()));
+  if (!out) Die(std::string(argv[2]) + ": cannot be written");
+  return 0;
+}
