@@ -1,0 +1,256 @@
+// tess-uidriver: drives and reads the windows of programs in the same Wine prefix for
+// the end-to-end tests.
+//
+// It reads one request per line on stdin, a JSON array whose first element names the
+// command, and answers each with one JSON object line on stdout ("ok" true or false,
+// "error" telling why). Every wait takes a time limit in milliseconds and polls its
+// condition, so a test never sleeps and hopes. Commands:
+//   ["start", command_line, directory?]          -> pid
+//   ["wait-exit", pid, timeout]                   -> exit_code (all 32 bits)
+//   ["wait-window", pid?, caption?, class?, timeout]
+//                        -> window; or "exited" with exit_code when the process ended first
+//   ["describe", hwnd]                            -> window
+//   ["wait-gone", hwnd, timeout]
+//   ["click", hwnd, control]   ["type", hwnd, control, text]
+//   ["tick", hwnd, control, true|false]   ["select", hwnd, control, entry text|index]
+//   ["close", hwnd]   ["kill", pid]
+//   ["reg-read", root, key, value, view]   ["reg-list", root, key, view]
+//   ["ping"]   ["quit"]
+// A control is its id (a number) or its text; a window is described by its caption,
+// class, process id, icon kind and every control's id, class, text and state.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/driver/json.h"
+#include "tests/driver/processes.h"
+#include "tests/driver/registry.h"
+#include "tests/driver/windows.h"
+
+namespace tess::driver {
+namespace {
+
+constexpr DWORD kPollMs = 10;
+
+class Session {
+ public:
+  std::string Handle(const std::vector<JsonValue>& request) {
+    if (request.empty() || request[0].kind != JsonValue::Kind::kString) {
+      return Error("a request starts with the command name");
+    }
+    args_ = &request;
+    const std::wstring& command = request[0].text;
+    if (command == L"ping") return Ok().Finish();
+    if (command == L"start") return StartProcess();
+    if (command == L"wait-exit") return WaitExit();
+    if (command == L"wait-window") return WaitWindow();
+    if (command == L"describe") return Describe();
+    if (command == L"wait-gone") return WaitGone();
+    if (command == L"click" || command == L"type" || command == L"tick" || command == L"select") {
+      return Act(command);
+    }
+    if (command == L"close") return Close();
+    if (command == L"kill") return Kill();
+    if (command == L"reg-read") {
+      return ReadRegistryValue(Text(1), Text(2), Text(3), static_cast<int>(Number(4, 0)));
+    }
+    if (command == L"reg-list") {
+      return ListRegistryKey(Text(1), Text(2), static_cast<int>(Number(3, 0)));
+    }
+    return Error("unknown command");
+  }
+
+ private:
+  static JsonObject Ok() { return JsonObject().Add("ok", true); }
+  static std::string Error(const char* why) {
+    return JsonObject().Add("ok", false).Add("error", why).Finish();
+  }
+  static std::string Error(const std::string& why) { return Error(why.c_str()); }
+
+  const JsonValue* Arg(size_t i) const {
+    if (i >= args_->size()) return nullptr;
+    return &(*args_)[i];
+  }
+  std::wstring Text(size_t i) const {
+    const JsonValue* v = Arg(i);
+    return v && v->kind == JsonValue::Kind::kString ? v->text : std::wstring();
+  }
+  bool IsNull(size_t i) const {
+    const JsonValue* v = Arg(i);
+    return !v || v->kind == JsonValue::Kind::kNull;
+  }
+  int64_t Number(size_t i, int64_t fallback) const {
+    const JsonValue* v = Arg(i);
+    return v && v->kind == JsonValue::Kind::kNumber ? v->number : fallback;
+  }
+  DWORD Timeout(size_t i) const {
+    int64_t ms = Number(i, 10000);
+    return ms < 0 ? 0 : static_cast<DWORD>(ms > 3600000 ? 3600000 : ms);
+  }
+  HWND Window(size_t i) const {
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Number(i, 0)));
+    return IsWindow(window) ? window : nullptr;
+  }
+
+  std::string StartProcess() {
+    std::string error;
+    DWORD pid = processes_.Start(Text(1), Text(2), &error);
+    if (!pid) return Error(error);
+    return Ok().Add("pid", static_cast<int64_t>(pid)).Finish();
+  }
+
+  std::string WaitExit() {
+    DWORD pid = static_cast<DWORD>(Number(1, 0));
+    if (!processes_.Handle(pid)) return Error("the driver did not start that process");
+    DWORD code = 0;
+    if (!processes_.WaitExit(pid, Timeout(2), &code)) return Error("timeout");
+    return Ok().Add("exit_code", static_cast<int64_t>(code)).Finish();
+  }
+
+  std::string WaitWindow() {
+    WindowQuery query;
+    query.process_id = static_cast<DWORD>(Number(1, 0));
+    if (!IsNull(2)) query.caption = Text(2);
+    if (!IsNull(3)) query.class_name = Text(3);
+    DWORD timeout = Timeout(4);
+    DWORD start = GetTickCount();
+    for (;;) {
+      std::vector<HWND> found = FindWindows(query);
+      if (!found.empty()) {
+        // Let the window's thread finish what it queued while it showed the window.
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(found[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        if (IsWindow(found[0])) {
+          return Ok().AddRaw("window", DescribeWindow(found[0])).Finish();
+        }
+        continue;
+      }
+      DWORD code = 0;
+      if (query.process_id && processes_.Handle(query.process_id) &&
+          processes_.WaitExit(query.process_id, 0, &code)) {
+        return JsonObject()
+            .Add("ok", false)
+            .Add("error", "exited")
+            .Add("exit_code", static_cast<int64_t>(code))
+            .Finish();
+      }
+      if (GetTickCount() - start >= timeout) return Error("timeout");
+      Sleep(kPollMs);
+    }
+  }
+
+  std::string Describe() {
+    HWND window = Window(1);
+    if (!window) return Error("no such window");
+    return Ok().AddRaw("window", DescribeWindow(window)).Finish();
+  }
+
+  std::string WaitGone() {
+    HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Number(1, 0)));
+    DWORD timeout = Timeout(2);
+    DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+      if (GetTickCount() - start >= timeout) return Error("timeout");
+      Sleep(kPollMs);
+    }
+    return Ok().Finish();
+  }
+
+  std::string Act(const std::wstring& command) {
+    HWND window = Window(1);
+    if (!window) return Error("no such window");
+    ControlSpec spec;
+    if (const JsonValue* v = Arg(2); v && v->kind == JsonValue::Kind::kNumber) {
+      spec.id = static_cast<int>(v->number);
+    } else {
+      spec.text = Text(2);
+    }
+    HWND control = FindControl(window, spec);
+    if (!control) return Error("no such control");
+    std::string failure;
+    if (command == L"click") {
+      failure = PressButton(control);
+    } else if (command == L"type") {
+      failure = TypeText(control, Text(3));
+    } else if (command == L"tick") {
+      const JsonValue* v = Arg(3);
+      failure = SetTicked(control,
+                          v && v->kind == JsonValue::Kind::kBool ? v->boolean : Number(3, 1) != 0);
+    } else {
+      std::optional<int> index;
+      if (const JsonValue* v = Arg(3); v && v->kind == JsonValue::Kind::kNumber) {
+        index = static_cast<int>(v->number);
+      }
+      failure = SelectEntry(control, Text(3), index);
+    }
+    return failure.empty() ? Ok().Finish() : Error(failure);
+  }
+
+  std::string Close() {
+    HWND window = Window(1);
+    if (!window) return Error("no such window");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return Ok().Finish();
+  }
+
+  std::string Kill() {
+    DWORD pid = static_cast<DWORD>(Number(1, 0));
+    if (!processes_.Kill(pid, static_cast<UINT>(Number(2, 1)))) {
+      return Error("the driver did not start that process, or it did not end");
+    }
+    return Ok().Finish();
+  }
+
+  Processes processes_;
+  const std::vector<JsonValue>* args_ = nullptr;
+};
+
+bool ReadLine(HANDLE input, std::string* line) {
+  line->clear();
+  char c;
+  DWORD got = 0;
+  while (ReadFile(input, &c, 1, &got, nullptr) && got == 1) {
+    if (c == '\n') return true;
+    if (c != '\r') line->push_back(c);
+  }
+  return !line->empty();
+}
+
+void WriteLine(HANDLE output, std::string line) {
+  line.push_back('\n');
+  DWORD written = 0;
+  size_t done = 0;
+  while (done < line.size() &&
+         WriteFile(output, line.data() + done, static_cast<DWORD>(line.size() - done), &written,
+                   nullptr) &&
+         written > 0) {
+    done += written;
+  }
+}
+
+}  // namespace
+}  // namespace tess::driver
+
+int main() {
+  using namespace tess::driver;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  Session session;
+  std::string line;
+  WriteLine(output, JsonObject().Add("ok", true).Add("ready", true).Finish());
+  while (ReadLine(input, &line)) {
+    if (line.empty()) continue;
+    std::optional<std::vector<JsonValue>> request = ParseRequest(line);
+    if (!request) {
+      WriteLine(output, JsonObject().Add("ok", false).Add("error", "not a JSON array").Finish());
+      continue;
+    }
+    if (!request->empty() && (*request)[0].text == L"quit") {
+      WriteLine(output, JsonObject().Add("ok", true).Finish());
+      break;
+    }
+    WriteLine(output, session.Handle(*request));
+  }
+  return 0;
+}

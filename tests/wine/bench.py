@@ -1,0 +1,448 @@
+#!/usr/bin/env python3
+"""The Wine test bench: prefixes copied from a template, an X display, the UI driver.
+
+Used by the end-to-end tests (tests/e2e/conftest.py) and, through its command line,
+by CTest for the unit-test prefix:
+
+    bench.py copy-prefix [--serve] TEMPLATE_DIR DEST_DIR
+        a fresh copy of a template; with --serve, its wineserver started persistent
+        and its services running, their output in DEST_DIR/wine.log
+    bench.py stop-prefix DEST_DIR                end the prefix's wineserver
+
+Every Wine process gets a time limit; a prefix's wineserver is started persistent
+while its group runs (so each program start is cheap) and killed at the end.
+"""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path, PureWindowsPath
+
+# No Mono or Gecko installers, no menu entries, and no debugger dialog on a crash
+# (which would hang the test; without it a crashed program ends at once).
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+
+
+class BenchError(RuntimeError):
+    """The bench itself failed: a time limit passed, or a tool did not start."""
+
+
+def wine_environment(prefix_dir, home_dir, display=None):
+    """The environment for Wine programs in one prefix, isolated from the user's own."""
+    env = {k: v for k, v in os.environ.items() if not k.startswith("WINE")}
+    env.update(
+        WINEPREFIX=str(prefix_dir),
+        HOME=str(home_dir),
+        WINEDEBUG="-all",
+        WINEDLLOVERRIDES=DLL_OVERRIDES,
+    )
+    # XDG folders of the user would otherwise become the prefix's shell folders.
+    for var in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+        env.pop(var, None)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return env
+
+
+def copy_template(template_dir, dest_dir):
+    """Replaces dest_dir with a copy of the template (prefix/ and home/)."""
+    template_dir, dest_dir = Path(template_dir), Path(dest_dir)
+    if not (template_dir / "template.stamp").is_file():
+        raise BenchError(f"no Wine template at {template_dir}; run the template fixture first")
+    if dest_dir.exists():
+        stop_wineserver(dest_dir / "prefix", dest_dir / "home")
+        shutil.rmtree(dest_dir)
+    dest_dir.parent.mkdir(parents=True, exist_ok=True)
+    # cp -a keeps ownership, modes and links exactly, and is faster than copytree.
+    subprocess.run(["cp", "-a", str(template_dir), str(dest_dir)], check=True, timeout=300)
+
+
+def stop_wineserver(prefix_dir, home_dir):
+    """Ends the prefix's wineserver and every program in it; waits until it is gone."""
+    if not Path(prefix_dir).is_dir():
+        return
+    env = wine_environment(prefix_dir, home_dir)
+    try:
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+class Xvfb:
+    """A private X display. Xvfb picks a free display number itself (-displayfd), so
+    parallel benches never race for one."""
+
+    def __init__(self, log_path, size="1024x768x24"):
+        self.log_path = Path(log_path)
+        self.size = size
+        self.process = None
+        self.display = None
+
+    def start(self, timeout=20):
+        read_fd, write_fd = os.pipe()
+        log = open(self.log_path, "ab")
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size,
+                 "-nolisten", "tcp"],
+                pass_fds=(write_fd,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                start_new_session=True)
+        finally:
+            os.close(write_fd)
+            log.close()
+        number = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready, _, _ = select.select([read_fd], [], [], max(left, 0))
+                if not ready:
+                    raise BenchError("Xvfb did not report its display in time")
+                chunk = os.read(read_fd, 16)
+                if not chunk:
+                    raise BenchError(f"Xvfb ended at start; see {self.log_path}")
+                number += chunk
+        except BaseException:
+            self.stop()
+            raise
+        finally:
+            os.close(read_fd)
+        self.display = ":" + number.decode().strip()
+        return self.display
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(timeout=10)
+        self.process = None
+
+    def screenshot(self, path, timeout=30):
+        """The whole screen as a PNG (ImageMagick's import; not the `convert` on PATH,
+        which may be a stand-in on these machines)."""
+        env = dict(os.environ, DISPLAY=self.display)
+        subprocess.run(["/usr/bin/import", "-window", "root", str(path)], env=env,
+                       check=True, timeout=timeout, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+class Prefix:
+    """One test group's Wine prefix: a copy of a template, with its own wineserver."""
+
+    def __init__(self, template_dir, work_dir, display=None, default_timeout=60):
+        self.template_dir = Path(template_dir)
+        self.work_dir = Path(work_dir)
+        self.prefix_dir = self.work_dir / "prefix"
+        self.home_dir = self.work_dir / "home"
+        self.log_path = self.work_dir / "wine.log"
+        self.display = display
+        self.default_timeout = default_timeout
+        self.server = None
+        self.timings = {}
+
+    @property
+    def env(self):
+        return wine_environment(self.prefix_dir, self.home_dir, self.display)
+
+    @property
+    def drive_c(self):
+        return self.prefix_dir / "drive_c"
+
+    def create(self):
+        started = time.monotonic()
+        copy_template(self.template_dir, self.work_dir)
+        self.timings["copy"] = time.monotonic() - started
+        return self
+
+    def start_server(self):
+        """A persistent wineserver for the group: later program starts skip booting it."""
+        log = open(self.log_path, "ab")
+        try:
+            self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
+                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                           start_new_session=True)
+        finally:
+            log.close()
+        # The first program of a session starts the prefix's services; doing it here,
+        # with output to the log, keeps them off any pipe a test reads.
+        started = time.monotonic()
+        self.run(["cmd", "/c", "exit", "0"], timeout=120)
+        self.timings["warm"] = time.monotonic() - started
+
+    def run(self, args, timeout=None, check=False):
+        """Runs a Wine command to its end within the time limit (stdout captured,
+        stderr to the group's log). On a timeout every program of the prefix ends."""
+        timeout = timeout or self.default_timeout
+        with open(self.log_path, "ab") as log:
+            process = subprocess.Popen(["wine", *map(str, args)], env=self.env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=log, start_new_session=True)
+            try:
+                out, _ = process.communicate(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                self.kill_all()
+                _kill_group(process)
+                raise BenchError(f"wine {args} did not end within {timeout} s")
+        if check and process.returncode != 0:
+            raise BenchError(f"wine {args} ended with {process.returncode}")
+        return subprocess.CompletedProcess(args, process.returncode, out, None)
+
+    def kill_all(self):
+        stop_wineserver(self.prefix_dir, self.home_dir)
+
+    def stop(self):
+        self.kill_all()
+        if self.server:
+            try:
+                self.server.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                _kill_group(self.server)
+            self.server = None
+
+    def remove(self):
+        self.stop()
+        shutil.rmtree(self.work_dir, ignore_errors=True)
+
+    # Paths between the prefix's drives and this machine.
+
+    def host_path(self, windows_path):
+        """The file behind a C:\\ path, found letter case ignored as Windows would."""
+        win = PureWindowsPath(windows_path)
+        if win.drive.upper() != "C:":
+            raise ValueError(f"only C: paths live in the prefix: {windows_path}")
+        path = self.drive_c
+        for part in win.parts[1:]:
+            exact = path / part
+            if exact.exists() or not path.is_dir():
+                path = exact
+                continue
+            matches = [p for p in path.iterdir() if p.name.lower() == part.lower()]
+            path = matches[0] if matches else exact
+        return path
+
+    def stage(self, host_file, windows_path):
+        """Copies a file of this machine into the prefix; returns its Windows path."""
+        dest = self.host_path(windows_path)
+        dest.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(host_file, dest)
+        return str(PureWindowsPath(windows_path))
+
+
+class DriverError(AssertionError):
+    """The driver refused a request; `reply` holds its answer."""
+
+    def __init__(self, request, reply):
+        super().__init__(f"driver refused {request}: {reply.get('error')}")
+        self.reply = reply
+
+
+class Driver:
+    """The UI driver (tess-uidriver.exe) running in a prefix, one request at a time."""
+
+    def __init__(self, prefix, driver_exe):
+        self.prefix = prefix
+        self.driver_exe = driver_exe
+        self.process = None
+        self._buffer = b""
+
+    def start(self, timeout=60):
+        log = open(self.prefix.log_path, "ab")
+        try:
+            self.process = subprocess.Popen(["wine", str(self.driver_exe)], env=self.prefix.env,
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                            stderr=log, start_new_session=True)
+        finally:
+            log.close()
+        hello = self._read_reply(timeout)
+        if not hello.get("ready"):
+            raise BenchError(f"the driver did not greet: {hello}")
+        return self
+
+    def stop(self):
+        if not self.process:
+            return
+        if self.process.poll() is None:
+            try:
+                self.request("quit", timeout=10)
+                self.process.wait(timeout=10)
+            except (BenchError, DriverError, subprocess.TimeoutExpired, OSError):
+                _kill_group(self.process)
+        for stream in (self.process.stdin, self.process.stdout):
+            try:
+                stream.close()
+            except OSError:
+                pass
+        self.process = None
+
+    def request(self, *args, timeout=30, check=True):
+        """Sends one request and returns the reply; a refusal raises DriverError unless
+        check is false. `timeout` (seconds) bounds the whole exchange."""
+        line = json.dumps(list(args)) + "\n"
+        try:
+            self.process.stdin.write(line.encode())
+            self.process.stdin.flush()
+        except (BrokenPipeError, OSError) as e:
+            raise BenchError(f"the driver is gone: {e}") from e
+        reply = self._read_reply(timeout)
+        if check and not reply.get("ok"):
+            raise DriverError(args, reply)
+        return reply
+
+    def _read_reply(self, timeout):
+        deadline = time.monotonic() + timeout
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self._buffer:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise BenchError(f"the driver did not answer within {timeout} s")
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 65536)
+                if not chunk:
+                    raise BenchError("the driver ended")
+                self._buffer += chunk
+        line, self._buffer = self._buffer.split(b"\n", 1)
+        return json.loads(line.decode("ascii").strip())
+
+    # The commands, with time limits in seconds (the driver takes milliseconds).
+
+    def start_process(self, command_line, directory=None):
+        """Starts a program with exactly this command line; returns its process id."""
+        args = ["start", command_line] + ([directory] if directory else [])
+        return self.request(*args)["pid"]
+
+    def wait_exit(self, pid, timeout=30):
+        reply = self.request("wait-exit", pid, int(timeout * 1000), timeout=timeout + 10,
+                             check=False)
+        if not reply.get("ok"):
+            raise BenchError(f"process {pid} did not end within {timeout} s: {reply}")
+        return reply["exit_code"]
+
+    def wait_window(self, pid=None, caption=None, window_class=None, timeout=30):
+        """The first visible top-level window that matches (all given fields); raises
+        DriverError with error "exited" (and exit_code) when the process ended first,
+        or "timeout"."""
+        return self.request("wait-window", pid or 0, caption, window_class,
+                            int(timeout * 1000), timeout=timeout + 10)["window"]
+
+    def wait_box(self, pid, timeout=30):
+        """The process's next dialog (a message box is one)."""
+        return self.wait_window(pid=pid, window_class="#32770", timeout=timeout)
+
+    def describe(self, hwnd):
+        return self.request("describe", hwnd)["window"]
+
+    def wait_gone(self, hwnd, timeout=30):
+        self.request("wait-gone", hwnd, int(timeout * 1000), timeout=timeout + 10)
+
+    def click(self, hwnd, control):
+        self.request("click", hwnd, control)
+
+    def type(self, hwnd, control, text):
+        self.request("type", hwnd, control, text)
+
+    def tick(self, hwnd, control, ticked=True):
+        self.request("tick", hwnd, control, bool(ticked))
+
+    def select(self, hwnd, control, entry):
+        self.request("select", hwnd, control, entry)
+
+    def close(self, hwnd):
+        self.request("close", hwnd)
+
+    def kill(self, pid):
+        self.request("kill", pid)
+
+    def reg_read(self, root, key, value, view=0):
+        """The value as {"type": "REG_SZ", "data": ...}, or None when it is missing."""
+        reply = self.request("reg-read", root, key, value, view, check=False)
+        if not reply.get("ok"):
+            if reply.get("error") == "not found":
+                return None
+            raise DriverError(("reg-read", root, key, value), reply)
+        return reply
+
+    def reg_list(self, root, key, view=0):
+        reply = self.request("reg-list", root, key, view, check=False)
+        if not reply.get("ok"):
+            if reply.get("error") == "not found":
+                return None
+            raise DriverError(("reg-list", root, key), reply)
+        return reply
+
+
+SS_TYPEMASK, SS_ICON = 0x1F, 0x3
+
+
+def box_text(window):
+    """A message box's text: its one text control (the icon control is not one)."""
+    texts = [c["text"] for c in window["controls"]
+             if c["class"].lower() == "static" and c["style"] & SS_TYPEMASK != SS_ICON]
+    if len(texts) != 1:
+        raise AssertionError(f"not a message box with one text: {window}")
+    return texts[0]
+
+
+def buttons(window):
+    """The visible buttons as (id, text), in the window's order."""
+    return [(c["id"], c["text"]) for c in window["controls"]
+            if c["class"].lower() == "button" and c["visible"]]
+
+
+def _kill_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+def serve_detached(work_dir):
+    """Starts the prefix's wineserver persistent, detached from the caller, and its
+    services. Their output goes to the log, never to the caller's pipes: a caller such
+    as CTest waits for its pipes to close, which background Wine processes would delay
+    until the server ends."""
+    prefix = Prefix(work_dir, work_dir)
+    with open(prefix.log_path, "ab") as log:
+        subprocess.run(["wineserver", "-p"], env=prefix.env, stdin=subprocess.DEVNULL,
+                       stdout=log, stderr=log, timeout=60, check=True)
+    prefix.run(["cmd", "/c", "exit", "0"], timeout=120, check=True)
+
+
+def main(argv):
+    if argv[:1] == ["copy-prefix"] and len(argv) in (3, 4):
+        serve = argv[1] == "--serve"
+        template_dir, dest_dir = argv[-2:]
+        started = time.monotonic()
+        copy_template(template_dir, dest_dir)
+        copied = time.monotonic()
+        print(f"bench: prefix copied in {copied - started:.1f} s")
+        if serve:
+            serve_detached(Path(dest_dir))
+            print(f"bench: wineserver and services started in {time.monotonic() - copied:.1f} s")
+        return 0
+    if len(argv) == 2 and argv[0] == "stop-prefix":
+        stop_wineserver(Path(argv[1]) / "prefix", Path(argv[1]) / "home")
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
