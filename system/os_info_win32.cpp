@@ -10,6 +10,7 @@ using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, PDWORD);
 using GetNativeSystemInfoFn = void(WINAPI*)(LPSYSTEM_INFO);
 using Wow64DisableFn = BOOL(WINAPI*)(PVOID*);
 using Wow64RevertFn = BOOL(WINAPI*)(PVOID);
+using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 template <typename Fn>
 Fn KernelFunction(const char* name) {
@@ -35,6 +36,25 @@ class Win32OsInfoSource : public OsInfoSource {
     os.major = ex.dwMajorVersion;
     os.minor = ex.dwMinorVersion;
     os.build = ex.dwBuildNumber;
+    // GetVersionEx stops at 6.2 for a program whose manifest does not list the newer
+    // systems (a test program, or the engine started under another name); the kernel's
+    // own query is never capped, so its numbers win when they are higher.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto rtl_get_version = ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(
+                                       GetProcAddress(ntdll, "RtlGetVersion")))
+                                 : nullptr;
+    if (rtl_get_version && ex.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+      OSVERSIONINFOW real;
+      ZeroMemory(&real, sizeof(real));
+      real.dwOSVersionInfoSize = sizeof(real);
+      if (rtl_get_version(&real) == 0 &&
+          (real.dwMajorVersion > os.major ||
+           (real.dwMajorVersion == os.major && real.dwMinorVersion > os.minor))) {
+        os.major = real.dwMajorVersion;
+        os.minor = real.dwMinorVersion;
+        os.build = real.dwBuildNumber;
+      }
+    }
     os.platform_id = ex.dwPlatformId;
     ex.szCSDVersion[sizeof(ex.szCSDVersion) - 1] = '\0';
     os.service_pack = ex.szCSDVersion;

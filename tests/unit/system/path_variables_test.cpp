@@ -23,7 +23,8 @@ struct Machine {
     const char* pf = win64 ? "C:\\Program Files (x86)" : "C:\\Program Files";
     facts.is_64bit_windows = win64;
     facts.windows_directory = "C:\\windows";
-    facts.system_directory = win64 ? "C:\\windows\\syswow64" : "C:\\windows\\system32";
+    // A 32-bit process is told System32 on both; WoW64 redirects it.
+    facts.system_directory = "C:\\windows\\system32";
     facts.temp_path = "C:\\users\\tester\\AppData\\Local\\Temp\\";
     facts.module_file_name = "C:\\dl\\setup.exe";
     facts.shell_folders = {
@@ -120,7 +121,7 @@ const VariableRow kAllVariables[] = {
     {"%StartupDir%",
      "C:\\users\\tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp",
      nullptr},
-    {"%SystemDir%", "C:\\windows\\syswow64", "C:\\windows\\system32"},
+    {"%SystemDir%", "C:\\windows\\system32", nullptr},
     {"%Temp%", "C:\\users\\tester\\AppData\\Local\\Temp", nullptr},
     {"%UninstallDir%", "D:\\Apps\\Foo\\uninstall", nullptr},
     {"%Version%", "2.5", nullptr},
