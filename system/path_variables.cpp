@@ -65,7 +65,7 @@ String RemoveLastComponent(const String& path) {
 
 String PathVariables::ReadTrimmed(RegistryRoot root, const char* key_path, const char* name) {
   RegistryKey key(facts_.Registry());
-  if (key.Open(root, key_path, kOpenExisting, kKeyRead) == kOpenFailed) return String();
+  if (key.Open(root, key_path, kRegOpenExisting, kKeyRead) == kRegOpenFailed) return String();
   String value = key.ReadString(name);
   // A folder read from the registry loses one trailing backslash, except a drive root.
   if (value.length() > 3 && (value.EndsWith('\\'))) value.Truncate(value.length() - 1);
@@ -100,7 +100,8 @@ String PathVariables::AppDataDir() {
 char PathVariables::BootDrive() {
   RegistryKey key(facts_.Registry());
   String value;
-  if (key.Open(RegistryRoot::kLocalMachine, kSetupKey, kOpenExisting, kKeyRead) != kOpenFailed) {
+  if (key.Open(RegistryRoot::kLocalMachine, kSetupKey, kRegOpenExisting, kKeyRead) !=
+      kRegOpenFailed) {
     value = key.ReadString("BootDir");
   }
   if (value.length() >= 2 && value[1] == ':' && IsAsciiLetter(value[0])) {
@@ -155,7 +156,8 @@ String PathVariables::FontDir() {
 String PathVariables::Inetpub() {
   String value;
   RegistryKey key(facts_.Registry());
-  if (key.Open(RegistryRoot::kLocalMachine, kInetStpKey, kOpenExisting, kKeyRead) != kOpenFailed) {
+  if (key.Open(RegistryRoot::kLocalMachine, kInetStpKey, kRegOpenExisting, kKeyRead) !=
+      kRegOpenFailed) {
     value = key.ReadString("PathWWWRoot");
     String expanded;
     if (!value.empty() && facts_.ExpandEnvironment(value, &expanded)) value = expanded;

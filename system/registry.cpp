@@ -81,7 +81,7 @@ void RegistryKey::ReleaseCurrent() {
 
 void RegistryKey::Adopt(RegistryHandle handle, String path, uint32_t rights, bool owned,
                         uint32_t flags) {
-  if (flags & kOpenNoPush) {
+  if (flags & kRegOpenNoPush) {
     ReleaseCurrent();
   } else if (handle_ != 0) {
     stack_.Add(Saved{handle_, path_, rights_, owned_});
@@ -99,21 +99,21 @@ int RegistryKey::OpenBelow(RegistryHandle parent, const String& parent_path, con
   RegistryHandle handle = 0;
   bool created = false;
   uint32_t error;
-  if (open_flags & kOpenExisting) {
+  if (open_flags & kRegOpenExisting) {
     error = backend_.OpenKey(parent, subkey, rights, &handle);
   } else {
-    const KeySecurity security =
-        (open_flags & kOpenUsersMayWrite) ? KeySecurity::kUsersMayWrite : KeySecurity::kInherited;
+    const KeySecurity security = (open_flags & kRegOpenUsersMayWrite) ? KeySecurity::kUsersMayWrite
+                                                                      : KeySecurity::kInherited;
     error = backend_.CreateKey(parent, subkey, rights, security, &handle, &created);
   }
   if (error != kErrorSuccess) {
-    if (open_flags & kOpenErrorBox) backend_.ShowError(error, path);
+    if (open_flags & kRegOpenErrorBox) backend_.ShowError(error, path);
     backend_.SetLastError(error);
-    return kOpenFailed;
+    return kRegOpenFailed;
   }
   Adopt(handle, std::move(path), rights, true, open_flags);
   backend_.SetLastError(kErrorSuccess);
-  return created ? kOpenedCreated : kOpenedExisting;
+  return created ? kRegOpenedCreated : kRegOpenedExisting;
 }
 
 int RegistryKey::Open(RegistryRoot root, const String& subkey, uint32_t open_flags,
@@ -123,7 +123,7 @@ int RegistryKey::Open(RegistryRoot root, const String& subkey, uint32_t open_fla
     // The root itself: its predefined handle, never closed.
     Adopt(backend_.RootHandle(root), root_path, rights, false, open_flags);
     backend_.SetLastError(kErrorSuccess);
-    return kOpenedExisting;
+    return kRegOpenedExisting;
   }
   return OpenBelow(backend_.RootHandle(root), root_path, subkey, open_flags, rights);
 }
@@ -139,15 +139,15 @@ int RegistryKey::OpenPath(const String& path, uint32_t open_flags, uint32_t righ
       return Open(root.root, String(), open_flags, rights);
     }
   }
-  if (open_flags & kOpenErrorBox) backend_.ShowError(kErrorBadPathname, path);
+  if (open_flags & kRegOpenErrorBox) backend_.ShowError(kErrorBadPathname, path);
   backend_.SetLastError(kErrorBadPathname);
-  return kOpenFailed;
+  return kRegOpenFailed;
 }
 
 int RegistryKey::OpenSubkey(const String& subkey, uint32_t open_flags, uint32_t rights) {
   if (!IsOpen()) {
     backend_.SetLastError(kErrorInvalidHandle);
-    return kOpenFailed;
+    return kRegOpenFailed;
   }
   // A subkey stays in the view of its parent unless the caller names one.
   if ((rights & kViewBits) == 0) rights |= rights_ & kViewBits;
@@ -208,9 +208,10 @@ uint32_t RegistryKey::Query(const String& name, bool wide, uint32_t* type, Strin
 
 bool RegistryKey::ReadRaw(const String& name, uint32_t* type, String* bytes, uint32_t flags) {
   uint32_t t = 0;
-  const uint32_t error = Query(name, (flags & kReadWideName) != 0, &t, bytes);
+  const uint32_t error = Query(name, (flags & kRegReadWideName) != 0, &t, bytes);
   if (error != kErrorSuccess) {
-    if ((flags & kReadRequired) && (error == kErrorFileNotFound || error == kErrorInvalidHandle)) {
+    if ((flags & kRegReadRequired) &&
+        (error == kErrorFileNotFound || error == kErrorInvalidHandle)) {
       RequiredValueMissing(name);
     }
     backend_.SetLastError(error);
@@ -239,7 +240,7 @@ bool RegistryKey::ReadText(const String& name, uint32_t flags, String* text) {
     return true;
   }
   if (IsStringType(type)) {
-    if (!(flags & kReadKeepNuls)) StripTrailingNuls(&bytes, (flags & kReadWideName) != 0);
+    if (!(flags & kRegReadKeepNuls)) StripTrailingNuls(&bytes, (flags & kRegReadWideName) != 0);
   } else if (type != kRegBinary && type != kRegMultiSz) {
     return Fail(kErrorInvalidData);
   }
@@ -287,7 +288,7 @@ bool RegistryKey::ReadMultiString(const String& name, Array<String>* items, uint
   uint32_t type = 0;
   String bytes;
   items->Clear();
-  if (!ReadRaw(name, &type, &bytes, flags & ~kReadWideName)) return false;
+  if (!ReadRaw(name, &type, &bytes, flags & ~kRegReadWideName)) return false;
   if (type != kRegMultiSz && !IsStringType(type)) return Fail(kErrorInvalidData);
   // Items end at each NUL; an empty item (two NULs in a row) ends the list, and data
   // without its final NULs is accepted.
@@ -297,7 +298,7 @@ bool RegistryKey::ReadMultiString(const String& name, Array<String>* items, uint
     if (end < 0) end = bytes.length();
     if (end == start) break;
     String item = bytes.Mid(start, end - start);
-    if (flags & kReadUnquoteItems) item.Unwrap('"');
+    if (flags & kRegReadUnquoteItems) item.Unwrap('"');
     items->Add(std::move(item));
     start = end + 1;
   }
@@ -308,32 +309,32 @@ bool RegistryKey::ReadMultiString(const String& name, Array<String>* items, uint
 
 bool RegistryKey::WriteRaw(const String& name, uint32_t type, const String& bytes, uint32_t flags) {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  const uint32_t error = backend_.SetValue(handle_, name, (flags & kWriteWideName) != 0, type,
+  const uint32_t error = backend_.SetValue(handle_, name, (flags & kRegWriteWideName) != 0, type,
                                            bytes.bytes(), static_cast<uint32_t>(bytes.length()));
   return !Failed(error);
 }
 
 bool RegistryKey::WriteString(const String& name, const String& text, uint32_t flags) {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if ((flags & kWriteDeleteIfEmpty) && text.empty()) return DeleteValue(name) != kDeleteError;
-  if (flags & kWriteBinary) return WriteRaw(name, kRegBinary, text, flags);
+  if ((flags & kRegWriteDeleteIfEmpty) && text.empty()) return DeleteValue(name) != kRegDeleteError;
+  if (flags & kRegWriteBinary) return WriteRaw(name, kRegBinary, text, flags);
   // Strings are stored with their terminator (two zero bytes for the wide function, whose
   // data is UTF-16) so that readers which trust the stored length get a terminated text.
   String data = text;
   data.Append('\0');
-  if (flags & kWriteWideName) data.Append('\0');
-  return WriteRaw(name, (flags & kWriteExpand) ? kRegExpandSz : kRegSz, data, flags);
+  if (flags & kRegWriteWideName) data.Append('\0');
+  return WriteRaw(name, (flags & kRegWriteExpand) ? kRegExpandSz : kRegSz, data, flags);
 }
 
 bool RegistryKey::WriteNumber(const String& name, uint32_t value, uint32_t flags) {
   if (!IsOpen()) return Fail(kErrorInvalidHandle);
-  if ((flags & kWriteDeleteIfEmpty) && value == 0) return DeleteValue(name) != kDeleteError;
-  if (flags & kWriteExpand) {
-    return WriteString(name, String::Format("%u", value), flags & ~kWriteDeleteIfEmpty);
+  if ((flags & kRegWriteDeleteIfEmpty) && value == 0) return DeleteValue(name) != kRegDeleteError;
+  if (flags & kRegWriteExpand) {
+    return WriteString(name, String::Format("%u", value), flags & ~kRegWriteDeleteIfEmpty);
   }
   String data;
   data.WriteU32(0, value);
-  return WriteRaw(name, (flags & kWriteBinary) ? kRegBinary : kRegDword, data, flags);
+  return WriteRaw(name, (flags & kRegWriteBinary) ? kRegBinary : kRegDword, data, flags);
 }
 
 bool RegistryKey::WriteBool(const String& name, bool value) {
@@ -356,13 +357,13 @@ bool RegistryKey::WriteVariant(const String& name, const RegistryVariant& value,
 bool RegistryKey::WriteMultiString(const String& name, const Array<String>& items, uint32_t flags) {
   String data;
   for (const String& item : items) {
-    if (flags & kWriteQuoteItems) data.Append('"');
+    if (flags & kRegWriteQuoteItems) data.Append('"');
     data.Append(item);
-    if (flags & kWriteQuoteItems) data.Append('"');
+    if (flags & kRegWriteQuoteItems) data.Append('"');
     data.Append('\0');
   }
   data.Append('\0');
-  return WriteRaw(name, kRegMultiSz, data, flags & ~kWriteWideName);
+  return WriteRaw(name, kRegMultiSz, data, flags & ~kRegWriteWideName);
 }
 
 // --- Queries
@@ -422,12 +423,12 @@ Array<String> RegistryKey::ValueNames() {
 int RegistryKey::DeleteValue(const String& name) {
   if (!IsOpen()) {
     Fail(kErrorInvalidHandle);
-    return kDeleteError;
+    return kRegDeleteError;
   }
   const uint32_t error = backend_.DeleteValue(handle_, name, false);
   backend_.SetLastError(error);
-  if (error == kErrorSuccess) return kDeleted;
-  return error == kErrorFileNotFound ? kDeleteNotFound : kDeleteError;
+  if (error == kErrorSuccess) return kRegDeleted;
+  return error == kErrorFileNotFound ? kRegDeleteNotFound : kRegDeleteError;
 }
 
 namespace {
@@ -455,14 +456,14 @@ uint32_t DeleteSubtree(RegistryBackend& backend, RegistryHandle key, uint32_t vi
 int RegistryKey::DeleteKey(const String& subkey, uint32_t flags) {
   if (!IsOpen()) {
     Fail(kErrorInvalidHandle);
-    return kDeleteError;
+    return kRegDeleteError;
   }
   const uint32_t view = rights_ & kViewBits;
   const String path = KeyPathText(path_, subkey);
   auto fail = [&](uint32_t error) {
     backend_.SetLastError(error);
-    if (flags & kDeleteErrorBox) backend_.ShowError(error, path);
-    return kDeleteError;
+    if (flags & kRegDeleteErrorBox) backend_.ShowError(error, path);
+    return kRegDeleteError;
   };
   if (subkey.empty()) return fail(kErrorAccessDenied);  // never the open key itself
 
@@ -470,17 +471,17 @@ int RegistryKey::DeleteKey(const String& subkey, uint32_t flags) {
   uint32_t error = backend_.OpenKey(handle_, subkey, kKeyRead | kKeyDelete | view, &target);
   if (error == kErrorFileNotFound) {
     backend_.SetLastError(error);
-    return kDeleteNotFound;
+    return kRegDeleteNotFound;
   }
   if (error != kErrorSuccess) return fail(error);
-  if (flags & kDeleteOnlyIfEmpty) {
+  if (flags & kRegDeleteOnlyIfEmpty) {
     uint32_t subkeys = 0;
     uint32_t values = 0;
     error = backend_.QueryInfo(target, &subkeys, &values);
     if (error == kErrorSuccess && (subkeys != 0 || values != 0)) {
       backend_.CloseKey(target);
       backend_.SetLastError(kErrorSuccess);
-      return kDeleteNotEmpty;
+      return kRegDeleteNotEmpty;
     }
   } else {
     error = DeleteSubtree(backend_, target, view);
@@ -490,7 +491,7 @@ int RegistryKey::DeleteKey(const String& subkey, uint32_t flags) {
   error = backend_.DeleteSubkey(handle_, subkey, view);
   if (error != kErrorSuccess) return fail(error);
   backend_.SetLastError(kErrorSuccess);
-  return kDeleted;
+  return kRegDeleted;
 }
 
 bool ParseRootName(const String& text, RegistryRoot* root, String* rest) {
@@ -520,8 +521,9 @@ int DeleteKeyAt(RegistryBackend& backend, RegistryRoot root, const String& path,
   const String parent = cut < 0 ? String() : rest.Left(cut);
   const String leaf = cut < 0 ? rest : rest.Mid(cut + 1);
   RegistryKey key(backend);
-  if (key.Open(root, parent, kOpenExisting, kRightsFull | (view_bits & kViewBits)) == kOpenFailed) {
-    return backend.LastError() == kErrorFileNotFound ? kDeleteNotFound : kDeleteError;
+  if (key.Open(root, parent, kRegOpenExisting, kRightsFull | (view_bits & kViewBits)) ==
+      kRegOpenFailed) {
+    return backend.LastError() == kErrorFileNotFound ? kRegDeleteNotFound : kRegDeleteError;
   }
   return key.DeleteKey(leaf, flags);
 }
@@ -536,15 +538,15 @@ constexpr const char kProfileListKey[] =
 bool ForEachUserProfile(RegistryBackend& backend, uint32_t view_bits,
                         const ProfileOperation& operation) {
   RegistryKey list(backend);
-  if (list.Open(RegistryRoot::kLocalMachine, kProfileListKey, kOpenExisting, kKeyRead) ==
-      kOpenFailed) {
+  if (list.Open(RegistryRoot::kLocalMachine, kProfileListKey, kRegOpenExisting, kKeyRead) ==
+      kRegOpenFailed) {
     return false;
   }
   bool all_ok = true;
   for (const String& sid : list.SubkeyNames()) {
     RegistryKey profile(backend);
-    if (profile.Open(RegistryRoot::kUsers, sid, kOpenExisting,
-                     kRightsRead | (view_bits & kViewBits)) == kOpenFailed) {
+    if (profile.Open(RegistryRoot::kUsers, sid, kRegOpenExisting,
+                     kRightsRead | (view_bits & kViewBits)) == kRegOpenFailed) {
       continue;  // hive not loaded
     }
     if (!operation(profile)) all_ok = false;
@@ -554,7 +556,7 @@ bool ForEachUserProfile(RegistryBackend& backend, uint32_t view_bits,
 
 bool CreateKeyInProfiles(RegistryBackend& backend, const String& path, uint32_t view_bits) {
   return ForEachUserProfile(backend, view_bits, [&](RegistryKey& profile) {
-    return profile.OpenSubkey(path, 0, kRightsReadWrite) != kOpenFailed;
+    return profile.OpenSubkey(path, 0, kRightsReadWrite) != kRegOpenFailed;
   });
 }
 
@@ -563,7 +565,7 @@ template <typename Write>
 bool WriteInProfiles(RegistryBackend& backend, const String& path, uint32_t view_bits,
                      Write write) {
   return ForEachUserProfile(backend, view_bits, [&](RegistryKey& profile) {
-    if (profile.OpenSubkey(path, 0, kRightsReadWrite) == kOpenFailed) return false;
+    if (profile.OpenSubkey(path, 0, kRightsReadWrite) == kRegOpenFailed) return false;
     return write(profile);
   });
 }
@@ -592,15 +594,15 @@ bool WriteRawInProfiles(RegistryBackend& backend, const String& path, const Stri
 bool DeleteValueInProfiles(RegistryBackend& backend, const String& path, const String& name,
                            uint32_t flags, uint32_t view_bits) {
   return ForEachUserProfile(backend, view_bits, [&](RegistryKey& profile) {
-    if (profile.OpenSubkey(path, kOpenExisting, kRightsFull) == kOpenFailed) {
+    if (profile.OpenSubkey(path, kRegOpenExisting, kRightsFull) == kRegOpenFailed) {
       return profile.last_error() == kErrorFileNotFound;
     }
     const int result = profile.DeleteValue(name);
     const bool empty = profile.IsEmpty();
     profile.Close();
-    if (result == kDeleteError) return false;
-    if ((flags & kWriteDeleteEmptyKey) && empty) {
-      return profile.DeleteKey(path, kDeleteOnlyIfEmpty) != kDeleteError;
+    if (result == kRegDeleteError) return false;
+    if ((flags & kRegWriteDeleteEmptyKey) && empty) {
+      return profile.DeleteKey(path, kRegDeleteOnlyIfEmpty) != kRegDeleteError;
     }
     return true;
   });
@@ -609,7 +611,7 @@ bool DeleteValueInProfiles(RegistryBackend& backend, const String& path, const S
 bool DeleteKeyInProfiles(RegistryBackend& backend, const String& path, uint32_t delete_flags,
                          uint32_t view_bits) {
   return ForEachUserProfile(backend, view_bits, [&](RegistryKey& profile) {
-    return profile.DeleteKey(path, delete_flags) != kDeleteError;
+    return profile.DeleteKey(path, delete_flags) != kRegDeleteError;
   });
 }
 

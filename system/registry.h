@@ -70,14 +70,14 @@ constexpr uint32_t kViewBits = kViewKey64 | kViewKey32;
 
 // Open flags.
 enum RegistryOpenFlags : uint32_t {
-  kOpenNoPush = 0x01,            // replace the current key instead of stacking it
-  kOpenErrorBox = 0x10,          // show "Registry Error" with the system's text on failure
-  kOpenExisting = 0x40,          // open only; without it a missing key is created
-  kOpenDefaultSecurity = 0x800,  // accepted for callers: a created key always gets the
-                                 // default security inherited from its parent
+  kRegOpenNoPush = 0x01,            // replace the current key instead of stacking it
+  kRegOpenErrorBox = 0x10,          // show "Registry Error" with the system's text on failure
+  kRegOpenExisting = 0x40,          // open only; without it a missing key is created
+  kRegOpenDefaultSecurity = 0x800,  // accepted for callers: a created key always gets the
+                                    // default security inherited from its parent
   // For the product's own machine-wide key: a newly created key also lets the local
   // Users group read it, set values and create subkeys (no delete, no rights changes).
-  kOpenUsersMayWrite = 0x2000,
+  kRegOpenUsersMayWrite = 0x2000,
 };
 
 // Security of a key that CreateKey makes.
@@ -87,36 +87,36 @@ constexpr uint32_t kUsersProductKeyRights = 0x2001F;
 
 // Value write flags.
 enum RegistryWriteFlags : uint32_t {
-  kWriteDeleteIfEmpty = 0x08,     // empty text or zero number deletes the value instead
-  kWriteBinary = 0x80,            // REG_BINARY
-  kWriteExpand = 0x100,           // REG_EXPAND_SZ
-  kWriteQuoteItems = 0x400,       // multi-strings: each item in double quotes
-  kWriteWideName = 0x1000,        // the name goes to the wide function as UTF-16
-  kWriteDeleteEmptyKey = 0x4000,  // profile value deletion: also the then-empty key
+  kRegWriteDeleteIfEmpty = 0x08,     // empty text or zero number deletes the value instead
+  kRegWriteBinary = 0x80,            // REG_BINARY
+  kRegWriteExpand = 0x100,           // REG_EXPAND_SZ
+  kRegWriteQuoteItems = 0x400,       // multi-strings: each item in double quotes
+  kRegWriteWideName = 0x1000,        // the name goes to the wide function as UTF-16
+  kRegWriteDeleteEmptyKey = 0x4000,  // profile value deletion: also the then-empty key
 };
 
 // Value read flags.
 enum RegistryReadFlags : uint32_t {
-  kReadRequired = 0x02,       // missing value or key stops the run with the fatal message
-  kReadUnquoteItems = 0x200,  // multi-strings: remove the double quotes of each item
-  kReadWideName = 0x1000,     // UTF-16 name, wide function (the data comes back as UTF-16)
-  kReadKeepNuls = 0x2000,     // keep trailing NUL characters of strings
+  kRegReadRequired = 0x02,       // missing value or key stops the run with the fatal message
+  kRegReadUnquoteItems = 0x200,  // multi-strings: remove the double quotes of each item
+  kRegReadWideName = 0x1000,     // UTF-16 name, wide function (the data comes back as UTF-16)
+  kRegReadKeepNuls = 0x2000,     // keep trailing NUL characters of strings
 };
 
 // Delete flags.
 enum RegistryDeleteFlags : uint32_t {
-  kDeleteErrorBox = 0x10,
-  kDeleteOnlyIfEmpty = 0x20,
+  kRegDeleteErrorBox = 0x10,
+  kRegDeleteOnlyIfEmpty = 0x20,
 };
 
 // Results of Open, OpenPath and OpenSubkey.
-enum RegistryOpenResult : int { kOpenFailed = 0, kOpenedExisting = 1, kOpenedCreated = 2 };
+enum RegistryOpenResult : int { kRegOpenFailed = 0, kRegOpenedExisting = 1, kRegOpenedCreated = 2 };
 // Results of DeleteValue and DeleteKey.
 enum RegistryDeleteResult : int {
-  kDeleted = 1,
-  kDeleteNotFound = 2,
-  kDeleteError = 3,
-  kDeleteNotEmpty = 4,
+  kRegDeleted = 1,
+  kRegDeleteNotFound = 2,
+  kRegDeleteError = 3,
+  kRegDeleteNotEmpty = 4,
 };
 
 // Win32 error numbers the registry layer sets or tests.
@@ -234,7 +234,7 @@ class RegistryKey {
   Array<String> ValueNames();
 
   int DeleteValue(const String& name);
-  // Deletes a subkey of the open key; without kDeleteOnlyIfEmpty its whole tree, depth
+  // Deletes a subkey of the open key; without kRegDeleteOnlyIfEmpty its whole tree, depth
   // first.
   int DeleteKey(const String& subkey, uint32_t flags = 0);
 
@@ -291,7 +291,7 @@ bool WriteNumberInProfiles(RegistryBackend& backend, const String& path, const S
                            uint32_t value, uint32_t write_flags, uint32_t view_bits);
 bool WriteRawInProfiles(RegistryBackend& backend, const String& path, const String& name,
                         uint32_t type, const String& bytes, uint32_t view_bits);
-// With kWriteDeleteEmptyKey the key is removed too when nothing is left in it.
+// With kRegWriteDeleteEmptyKey the key is removed too when nothing is left in it.
 bool DeleteValueInProfiles(RegistryBackend& backend, const String& path, const String& name,
                            uint32_t flags, uint32_t view_bits);
 bool DeleteKeyInProfiles(RegistryBackend& backend, const String& path, uint32_t delete_flags,

@@ -46,7 +46,7 @@ TEST_F(RegistryKeyTest, OpenPathAcceptsEveryPrefixInAnyCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     RegistryKey key(reg);
-    EXPECT_EQ(key.OpenPath(c.path, 0, kRightsReadWrite), kOpenedCreated);
+    EXPECT_EQ(key.OpenPath(c.path, 0, kRightsReadWrite), kRegOpenedCreated);
     EXPECT_EQ(key.path(), c.shown_path);
     EXPECT_TRUE(reg.KeyExists(c.root, c.subkey));
   }
@@ -55,7 +55,7 @@ TEST_F(RegistryKeyTest, OpenPathAcceptsEveryPrefixInAnyCase) {
 TEST_F(RegistryKeyTest, PrefixWithoutFinalBackslashOpensTheRoot) {
   reg.SetString(RegistryRoot::kCurrentUser, "", "RootValue", "r");
   RegistryKey key(reg);
-  ASSERT_EQ(key.OpenPath("\\hkcu", kOpenExisting, kRightsRead), kOpenedExisting);
+  ASSERT_EQ(key.OpenPath("\\hkcu", kRegOpenExisting, kRightsRead), kRegOpenedExisting);
   EXPECT_EQ(key.path(), "HKEY_CURRENT_USER\\");
   EXPECT_EQ(key.ReadString("RootValue"), "r");
   key.Close();
@@ -67,7 +67,7 @@ TEST_F(RegistryKeyTest, OtherPrefixesFailWithBadPathname) {
                            "\\HKEY_LOCAL_MACHINE\\Software", "\\HKLMSoftware"}) {
     SCOPED_TRACE(path);
     RegistryKey key(reg);
-    EXPECT_EQ(key.OpenPath(path, 0, kRightsReadWrite), kOpenFailed);
+    EXPECT_EQ(key.OpenPath(path, 0, kRightsReadWrite), kRegOpenFailed);
     EXPECT_EQ(key.last_error(), kErrorBadPathname);
     EXPECT_FALSE(key.IsOpen());
   }
@@ -75,15 +75,16 @@ TEST_F(RegistryKeyTest, OtherPrefixesFailWithBadPathname) {
 
 TEST_F(RegistryKeyTest, OpenOnlyDoesNotCreateAndReportsTheSystemError) {
   RegistryKey key(reg);
-  EXPECT_EQ(key.Open(RegistryRoot::kLocalMachine, "Software\\Missing", kOpenExisting, kRightsRead),
-            kOpenFailed);
+  EXPECT_EQ(
+      key.Open(RegistryRoot::kLocalMachine, "Software\\Missing", kRegOpenExisting, kRightsRead),
+      kRegOpenFailed);
   EXPECT_EQ(key.last_error(), kErrorFileNotFound);
   EXPECT_FALSE(reg.KeyExists(RegistryRoot::kLocalMachine, "Software\\Missing"));
   EXPECT_TRUE(reg.shown_errors().empty());
   // The box flag shows the failure with the key's path.
   EXPECT_EQ(key.Open(RegistryRoot::kLocalMachine, "Software\\Missing",
-                     kOpenExisting | kOpenErrorBox, kRightsRead),
-            kOpenFailed);
+                     kRegOpenExisting | kRegOpenErrorBox, kRightsRead),
+            kRegOpenFailed);
   ASSERT_EQ(reg.shown_errors().size(), 1u);
   EXPECT_EQ(reg.shown_errors()[0].error, kErrorFileNotFound);
   EXPECT_EQ(reg.shown_errors()[0].key_path, "HKEY_LOCAL_MACHINE\\Software\\Missing\\");
@@ -92,18 +93,18 @@ TEST_F(RegistryKeyTest, OpenOnlyDoesNotCreateAndReportsTheSystemError) {
 TEST_F(RegistryKeyTest, OpenTellsCreatedFromExisting) {
   RegistryKey key(reg);
   EXPECT_EQ(key.Open(RegistryRoot::kCurrentUser, "Software\\P", 0, kRightsReadWrite),
-            kOpenedCreated);
+            kRegOpenedCreated);
   key.Close();
   EXPECT_EQ(key.Open(RegistryRoot::kCurrentUser, "software\\p", 0, kRightsReadWrite),
-            kOpenedExisting);
+            kRegOpenedExisting);
 }
 
 TEST_F(RegistryKeyTest, StackRestoresEarlierKeysAndNoPushReplaces) {
   RegistryKey key(reg);
-  ASSERT_NE(key.Open(RegistryRoot::kCurrentUser, "A", 0, kRightsReadWrite), kOpenFailed);
-  ASSERT_NE(key.OpenSubkey("B", 0, kRightsReadWrite), kOpenFailed);
+  ASSERT_NE(key.Open(RegistryRoot::kCurrentUser, "A", 0, kRightsReadWrite), kRegOpenFailed);
+  ASSERT_NE(key.OpenSubkey("B", 0, kRightsReadWrite), kRegOpenFailed);
   EXPECT_EQ(key.path(), "HKEY_CURRENT_USER\\A\\B\\");
-  ASSERT_NE(key.OpenSubkey("C", kOpenNoPush, kRightsReadWrite), kOpenFailed);
+  ASSERT_NE(key.OpenSubkey("C", kRegOpenNoPush, kRightsReadWrite), kRegOpenFailed);
   EXPECT_EQ(key.path(), "HKEY_CURRENT_USER\\A\\B\\C\\");
   EXPECT_EQ(reg.OpenHandleCount(), 2);  // B was replaced, not kept
   key.Close();
@@ -134,9 +135,9 @@ TEST_F(RegistryKeyTest, EveryOperationWithoutAKeyFailsWithInvalidHandle) {
   EXPECT_FALSE(key.WriteString("x", "y"));
   EXPECT_EQ(key.last_error(), kErrorInvalidHandle);
   EXPECT_FALSE(key.WriteNumber("x", 1));
-  EXPECT_EQ(key.DeleteValue("x"), kDeleteError);
-  EXPECT_EQ(key.DeleteKey("x"), kDeleteError);
-  EXPECT_EQ(key.OpenSubkey("x", 0, kRightsReadWrite), kOpenFailed);
+  EXPECT_EQ(key.DeleteValue("x"), kRegDeleteError);
+  EXPECT_EQ(key.DeleteKey("x"), kRegDeleteError);
+  EXPECT_EQ(key.OpenSubkey("x", 0, kRightsReadWrite), kRegOpenFailed);
   EXPECT_EQ(key.last_error(), kErrorInvalidHandle);
   EXPECT_FALSE(key.ValueExists("x"));
 }
@@ -158,9 +159,9 @@ TEST_F(RegistryKeyTest, ReadsEveryEncodingAsTextAndNumber) {
       {"sz with NUL", kRegSz, Bytes("hello\0", 6), 0, "hello", 0},
       {"sz without NUL", kRegSz, "hello", 0, "hello", 0},
       {"sz several NULs", kRegSz, Bytes("42\0\0\0", 5), 0, "42", 42},
-      {"sz keep NULs", kRegSz, Bytes("ab\0\0", 4), kReadKeepNuls, nullptr, 0},
+      {"sz keep NULs", kRegSz, Bytes("ab\0\0", 4), kRegReadKeepNuls, nullptr, 0},
       {"expand sz", kRegExpandSz, Bytes("%TEMP%\\x\0", 9), 0, "%TEMP%\\x", 0},
-      {"wide sz strips whole NUL units", kRegSz, wide_ab, kReadWideName, nullptr, 0},
+      {"wide sz strips whole NUL units", kRegSz, wide_ab, kRegReadWideName, nullptr, 0},
       {"dword", kRegDword, Bytes("\x2A\0\0\0", 4), 0, "42", 42},
       {"dword high bit", kRegDword, Bytes("\xFF\xFF\xFF\xFF", 4), 0, "4294967295", -1},
       {"dword of 2 bytes", kRegDword, Bytes("\x02\0", 2), 0, "dflt", -7},
@@ -174,12 +175,12 @@ TEST_F(RegistryKeyTest, ReadsEveryEncodingAsTextAndNumber) {
     SCOPED_TRACE(c.label);
     reg.SetValue(RegistryRoot::kCurrentUser, "R", "v", c.type, c.bytes);
     RegistryKey key(reg);
-    ASSERT_EQ(key.Open(RegistryRoot::kCurrentUser, "R", kOpenExisting, kRightsRead),
-              kOpenedExisting);
+    ASSERT_EQ(key.Open(RegistryRoot::kCurrentUser, "R", kRegOpenExisting, kRightsRead),
+              kRegOpenedExisting);
     const String text = key.ReadString("v", "dflt", c.flags);
     if (c.text) {
       EXPECT_EQ(text, c.text);
-    } else if (c.flags & kReadWideName) {
+    } else if (c.flags & kRegReadWideName) {
       EXPECT_EQ(text, Bytes("A\0B\0", 4));  // B keeps the high byte of its unit
     } else {
       EXPECT_EQ(text, c.bytes);
@@ -197,7 +198,7 @@ TEST_F(RegistryKeyTest, LargeValuesNeedTheSecondQueryAndOversizedOnesFail) {
                String(std::string(kMaxRegistryValueSize, 'x')));
   reg.SetValue(RegistryRoot::kCurrentUser, "R", "big", kRegBinary, big);
   RegistryKey key(reg);
-  key.Open(RegistryRoot::kCurrentUser, "R", kOpenExisting, kRightsRead);
+  key.Open(RegistryRoot::kCurrentUser, "R", kRegOpenExisting, kRightsRead);
   EXPECT_EQ(key.ReadString("medium"), medium);
   EXPECT_EQ(key.ReadString("limit").length(), static_cast<int32_t>(kMaxRegistryValueSize));
   EXPECT_EQ(key.ReadString("big", "dflt"), "dflt");
@@ -227,9 +228,9 @@ TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
   SetRegistryProductName("Foo App");
   reg.CreateKeyPath(RegistryRoot::kLocalMachine, "Software\\Foo");
   RegistryKey key(reg);
-  key.Open(RegistryRoot::kLocalMachine, "Software\\Foo", kOpenExisting, kRightsRead);
+  key.Open(RegistryRoot::kLocalMachine, "Software\\Foo", kRegOpenExisting, kRightsRead);
   try {
-    key.ReadString("InstallPath", "", kReadRequired);
+    key.ReadString("InstallPath", "", kRegReadRequired);
     ADD_FAILURE() << "no fatal stop";
   } catch (const FatalText& stop) {
     EXPECT_EQ(stop.text,
@@ -241,10 +242,10 @@ TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
   ResetFatalStateForTesting();
   // A missing key stops as well; a present value does not.
   RegistryKey none(reg);
-  EXPECT_THROW(none.ReadNumber("X", 0, kReadRequired), FatalText);
+  EXPECT_THROW(none.ReadNumber("X", 0, kRegReadRequired), FatalText);
   ResetFatalStateForTesting();
   reg.SetString(RegistryRoot::kLocalMachine, "Software\\Foo", "InstallPath", "C:\\Foo");
-  EXPECT_EQ(key.ReadString("InstallPath", "", kReadRequired), "C:\\Foo");
+  EXPECT_EQ(key.ReadString("InstallPath", "", kRegReadRequired), "C:\\Foo");
   ResetFatalStateForTesting();
   SetFatalCallback(nullptr);
   SetRegistryProductName("");
@@ -265,20 +266,21 @@ TEST_F(RegistryKeyTest, WritesTypesAndByteLayouts) {
        Bytes("abc\0", 4)},
       {"empty sz is one NUL", [](RegistryKey& k) { return k.WriteString("v", ""); }, kRegSz,
        Bytes("\0", 1)},
-      {"expand sz", [](RegistryKey& k) { return k.WriteString("v", "%X%", kWriteExpand); },
+      {"expand sz", [](RegistryKey& k) { return k.WriteString("v", "%X%", kRegWriteExpand); },
        kRegExpandSz, Bytes("%X%\0", 4)},
       {"binary is raw",
-       [](RegistryKey& k) { return k.WriteString("v", Bytes("\x01\x00\x02", 3), kWriteBinary); },
+       [](RegistryKey& k) { return k.WriteString("v", Bytes("\x01\x00\x02", 3), kRegWriteBinary); },
        kRegBinary, Bytes("\x01\x00\x02", 3)},
       {"wide sz ends in a NUL unit",
-       [](RegistryKey& k) { return k.WriteString("v", Bytes("A\0", 2), kWriteWideName); }, kRegSz,
-       Bytes("A\0\0\0", 4)},
+       [](RegistryKey& k) { return k.WriteString("v", Bytes("A\0", 2), kRegWriteWideName); },
+       kRegSz, Bytes("A\0\0\0", 4)},
       {"dword little-endian", [](RegistryKey& k) { return k.WriteNumber("v", 0x01020304); },
        kRegDword, Bytes("\x04\x03\x02\x01", 4)},
-      {"number as binary", [](RegistryKey& k) { return k.WriteNumber("v", 7, kWriteBinary); },
+      {"number as binary", [](RegistryKey& k) { return k.WriteNumber("v", 7, kRegWriteBinary); },
        kRegBinary, Bytes("\x07\0\0\0", 4)},
-      {"number as expand text", [](RegistryKey& k) { return k.WriteNumber("v", 12, kWriteExpand); },
-       kRegExpandSz, Bytes("12\0", 3)},
+      {"number as expand text",
+       [](RegistryKey& k) { return k.WriteNumber("v", 12, kRegWriteExpand); }, kRegExpandSz,
+       Bytes("12\0", 3)},
       {"bool", [](RegistryKey& k) { return k.WriteBool("v", true); }, kRegDword,
        Bytes("\x01\0\0\0", 4)},
       {"variant number",
@@ -294,7 +296,7 @@ TEST_F(RegistryKeyTest, WritesTypesAndByteLayouts) {
        kRegMultiSz, Bytes("a\0bc\0\0", 6)},
       {"multi string quoted",
        [](RegistryKey& k) {
-         return k.WriteMultiString("v", Array<String>{"a b"}, kWriteQuoteItems);
+         return k.WriteMultiString("v", Array<String>{"a b"}, kRegWriteQuoteItems);
        },
        kRegMultiSz, Bytes("\"a b\"\0\0", 7)},
       {"empty multi string", [](RegistryKey& k) { return k.WriteMultiString("v", {}); },
@@ -318,12 +320,12 @@ TEST_F(RegistryKeyTest, DeleteIfEmptyRemovesValuesAndSucceedsWhenMissing) {
   key.Open(RegistryRoot::kCurrentUser, "W", 0, kRightsReadWrite);
   key.WriteString("s", "x");
   key.WriteNumber("n", 5);
-  EXPECT_TRUE(key.WriteString("s", "", kWriteDeleteIfEmpty));
-  EXPECT_TRUE(key.WriteNumber("n", 0, kWriteDeleteIfEmpty));
+  EXPECT_TRUE(key.WriteString("s", "", kRegWriteDeleteIfEmpty));
+  EXPECT_TRUE(key.WriteNumber("n", 0, kRegWriteDeleteIfEmpty));
   EXPECT_FALSE(key.ValueExists("s"));
   EXPECT_FALSE(key.ValueExists("n"));
-  EXPECT_TRUE(key.WriteString("never", "", kWriteDeleteIfEmpty));
-  EXPECT_TRUE(key.WriteNumber("n", 3, kWriteDeleteIfEmpty));
+  EXPECT_TRUE(key.WriteString("never", "", kRegWriteDeleteIfEmpty));
+  EXPECT_TRUE(key.WriteNumber("n", 3, kRegWriteDeleteIfEmpty));
   EXPECT_EQ(key.ReadNumber("n"), 3);
   reg.DenyWrites(RegistryRoot::kCurrentUser, "W");
   EXPECT_FALSE(key.WriteString("s2", "v"));
@@ -333,9 +335,9 @@ TEST_F(RegistryKeyTest, DeleteIfEmptyRemovesValuesAndSucceedsWhenMissing) {
 TEST_F(RegistryKeyTest, MultiStringsRoundTripAndForeignLayoutsAreAccepted) {
   RegistryKey key(reg);
   key.Open(RegistryRoot::kCurrentUser, "M", 0, kRightsReadWrite);
-  ASSERT_TRUE(key.WriteMultiString("q", Array<String>{"C:\\a b", "x"}, kWriteQuoteItems));
+  ASSERT_TRUE(key.WriteMultiString("q", Array<String>{"C:\\a b", "x"}, kRegWriteQuoteItems));
   Array<String> items;
-  ASSERT_TRUE(key.ReadMultiString("q", &items, kReadUnquoteItems));
+  ASSERT_TRUE(key.ReadMultiString("q", &items, kRegReadUnquoteItems));
   EXPECT_EQ(items, (Array<String>{"C:\\a b", "x"}));
   ASSERT_TRUE(key.ReadMultiString("q", &items));
   EXPECT_EQ(items, (Array<String>{"\"C:\\a b\"", "\"x\""}));
@@ -353,19 +355,19 @@ TEST_F(RegistryKeyTest, EmptinessAndEnumeration) {
   reg.CreateKeyPath(RegistryRoot::kCurrentUser, "E\\Sub2");
   reg.CreateKeyPath(RegistryRoot::kCurrentUser, "E\\sub1");
   RegistryKey key(reg);
-  key.Open(RegistryRoot::kCurrentUser, "E", kOpenExisting, kRightsRead);
+  key.Open(RegistryRoot::kCurrentUser, "E", kRegOpenExisting, kRightsRead);
   EXPECT_TRUE(key.HasSubkeys());
   EXPECT_FALSE(key.IsEmpty());
   EXPECT_EQ(key.SubkeyNames(), (Array<String>{"sub1", "Sub2"}));
-  key.OpenSubkey("sub1", kOpenExisting, kRightsRead);
+  key.OpenSubkey("sub1", kRegOpenExisting, kRightsRead);
   EXPECT_TRUE(key.IsEmpty());
   reg.SetString(RegistryRoot::kCurrentUser, "E\\sub1", "b", "1");
   reg.SetString(RegistryRoot::kCurrentUser, "E\\sub1", "a", "1");
   EXPECT_FALSE(key.IsEmpty());
   EXPECT_FALSE(key.HasSubkeys());
   EXPECT_EQ(key.ValueNames(), (Array<String>{"b", "a"}));
-  EXPECT_EQ(key.DeleteValue("a"), kDeleted);
-  EXPECT_EQ(key.DeleteValue("a"), kDeleteNotFound);
+  EXPECT_EQ(key.DeleteValue("a"), kRegDeleted);
+  EXPECT_EQ(key.DeleteValue("a"), kRegDeleteNotFound);
 }
 
 TEST_F(RegistryKeyTest, DeleteKeyResults) {
@@ -384,24 +386,24 @@ TEST_F(RegistryKeyTest, DeleteKeyResults) {
     bool exists_after;
   };
   const Case cases[] = {
-      {"WithValue", kDeleteOnlyIfEmpty, kDeleteNotEmpty, true},
-      {"WithChild", kDeleteOnlyIfEmpty, kDeleteNotEmpty, true},
-      {"Empty", kDeleteOnlyIfEmpty, kDeleted, false},
-      {"Missing", 0, kDeleteNotFound, false},
-      {"Missing", kDeleteOnlyIfEmpty, kDeleteNotFound, false},
-      {"Tree", 0, kDeleted, false},
-      {"WithValue", 0, kDeleted, false},
-      {"Locked", 0, kDeleteError, true},
+      {"WithValue", kRegDeleteOnlyIfEmpty, kRegDeleteNotEmpty, true},
+      {"WithChild", kRegDeleteOnlyIfEmpty, kRegDeleteNotEmpty, true},
+      {"Empty", kRegDeleteOnlyIfEmpty, kRegDeleted, false},
+      {"Missing", 0, kRegDeleteNotFound, false},
+      {"Missing", kRegDeleteOnlyIfEmpty, kRegDeleteNotFound, false},
+      {"Tree", 0, kRegDeleted, false},
+      {"WithValue", 0, kRegDeleted, false},
+      {"Locked", 0, kRegDeleteError, true},
   };
   RegistryKey key(reg);
-  key.Open(RegistryRoot::kCurrentUser, "D", kOpenExisting, kRightsFull);
+  key.Open(RegistryRoot::kCurrentUser, "D", kRegOpenExisting, kRightsFull);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.subkey);
     EXPECT_EQ(key.DeleteKey(c.subkey, c.flags), c.result);
     EXPECT_EQ(reg.KeyExists(RegistryRoot::kCurrentUser, String("D\\") + c.subkey), c.exists_after);
   }
   EXPECT_TRUE(reg.shown_errors().empty());
-  EXPECT_EQ(key.DeleteKey("Locked", kDeleteErrorBox), kDeleteError);
+  EXPECT_EQ(key.DeleteKey("Locked", kRegDeleteErrorBox), kRegDeleteError);
   ASSERT_EQ(reg.shown_errors().size(), 1u);
   EXPECT_EQ(reg.shown_errors()[0].error, kErrorAccessDenied);
   EXPECT_EQ(reg.OpenHandleCount(), 1);
@@ -413,11 +415,11 @@ TEST_F(RegistryKeyTest, DeleteKeyAtTakesRootNamesAndReportsMissingParents) {
     int result;
   };
   const Case cases[] = {
-      {"Software\\Vendor\\App", kDeleted},                         // the given root
-      {"\\HKCU\\Software\\Vendor\\Other", kDeleted},               // short name
-      {"HKEY_CURRENT_USER\\Software\\Vendor\\Third\\", kDeleted},  // long name, trailing "\"
-      {"Software\\NoParent\\App", kDeleteNotFound},
-      {"Software\\Vendor\\NoLeaf", kDeleteNotFound},
+      {"Software\\Vendor\\App", kRegDeleted},                         // the given root
+      {"\\HKCU\\Software\\Vendor\\Other", kRegDeleted},               // short name
+      {"HKEY_CURRENT_USER\\Software\\Vendor\\Third\\", kRegDeleted},  // long name, trailing "\"
+      {"Software\\NoParent\\App", kRegDeleteNotFound},
+      {"Software\\Vendor\\NoLeaf", kRegDeleteNotFound},
   };
   for (const char* k :
        {"Software\\Vendor\\App\\Deep", "Software\\Vendor\\Other", "Software\\Vendor\\Third"}) {
@@ -466,9 +468,9 @@ TEST_F(RegistryKeyTest, CreatedKeysInheritUnlessTheProductKeyAsksForUserWrites) 
   RegistryKey key(reg);
   // Neither the old permissive default (no flag) nor 0x800 gives a special descriptor.
   key.Open(RegistryRoot::kLocalMachine, "Software\\Plain", 0, kRightsReadWrite);
-  key.Open(RegistryRoot::kLocalMachine, "Software\\Default", kOpenDefaultSecurity,
+  key.Open(RegistryRoot::kLocalMachine, "Software\\Default", kRegOpenDefaultSecurity,
            kRightsReadWrite);
-  key.Open(RegistryRoot::kLocalMachine, "Software\\Product\\Sub", kOpenUsersMayWrite,
+  key.Open(RegistryRoot::kLocalMachine, "Software\\Product\\Sub", kRegOpenUsersMayWrite,
            kRightsReadWrite);
   EXPECT_EQ(reg.SecurityOf(RegistryRoot::kLocalMachine, "Software\\Plain"),
             KeySecurity::kInherited);
@@ -487,7 +489,7 @@ TEST(RegistryViews, ThirtyTwoBitProcessOnWow64IsRedirectedUnlessItAsksForTheSixt
   RegistryKey key(reg);
   key.Open(RegistryRoot::kLocalMachine, "Software\\Vendor", 0, kRightsReadWrite);
   key.WriteString("view", "32");
-  key.Open(RegistryRoot::kLocalMachine, "Software\\Vendor", kOpenNoPush,
+  key.Open(RegistryRoot::kLocalMachine, "Software\\Vendor", kRegOpenNoPush,
            kRightsReadWrite | kViewKey64);
   key.WriteString("view", "64");
   // A subkey stays in the view of its parent.
@@ -503,7 +505,7 @@ TEST(RegistryViews, ThirtyTwoBitProcessOnWow64IsRedirectedUnlessItAsksForTheSixt
   EXPECT_TRUE(reg.KeyExists(RegistryRoot::kLocalMachine, "Software\\Vendor\\Child"));
   // Deleting in the 64-bit view leaves the 32-bit key alone.
   EXPECT_EQ(DeleteKeyAt(reg, RegistryRoot::kLocalMachine, "Software\\Vendor", 0, kViewKey64),
-            kDeleted);
+            kRegDeleted);
   EXPECT_FALSE(reg.KeyExists(RegistryRoot::kLocalMachine, "Software\\Vendor"));
   EXPECT_TRUE(reg.KeyExists(RegistryRoot::kLocalMachine, "Software\\Wow6432Node\\Vendor"));
 }
@@ -543,7 +545,7 @@ TEST_F(ProfilesTest, CreateWriteAndDeleteReachEveryLoadedProfile) {
   // Without 0x4000 the emptied key stays; with it the key goes once nothing is left.
   EXPECT_TRUE(DeleteValueInProfiles(reg, "Software\\Foo\\Opt", "Name", 0, 0));
   EXPECT_TRUE(InProfile("S-1-5-18", "Software\\Foo\\Opt"));
-  EXPECT_TRUE(DeleteValueInProfiles(reg, "Software\\Foo\\Opt", "N", kWriteDeleteEmptyKey, 0));
+  EXPECT_TRUE(DeleteValueInProfiles(reg, "Software\\Foo\\Opt", "N", kRegWriteDeleteEmptyKey, 0));
   EXPECT_FALSE(InProfile("S-1-5-18", "Software\\Foo\\Opt"));
   EXPECT_FALSE(InProfile("S-1-5-21-1", "Software\\Foo\\Opt"));
   EXPECT_TRUE(InProfile("S-1-5-18", "Software\\Foo"));

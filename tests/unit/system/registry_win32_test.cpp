@@ -54,16 +54,16 @@ class RegistryWin32Test : public ::testing::Test {
 TEST_F(RegistryWin32Test, StoredLayoutsAndReadBack) {
   RegistryKey key;
   ASSERT_EQ(key.OpenPath(std::string("\\hkcu\\").append(kTestKey).c_str(), 0, kRightsReadWrite),
-            kOpenedCreated);
+            kRegOpenedCreated);
   ASSERT_TRUE(key.WriteString("sz", "abc"));
-  ASSERT_TRUE(key.WriteString("expand", "%WINDIR%\\x", kWriteExpand));
+  ASSERT_TRUE(key.WriteString("expand", "%WINDIR%\\x", kRegWriteExpand));
   ASSERT_TRUE(key.WriteNumber("dword", 0x01020304));
   ASSERT_TRUE(key.WriteMultiString("multi", Array<String>{"one", "two"}));
-  ASSERT_TRUE(key.WriteString("bin", String("\x01\x00\x02", 3), kWriteBinary));
+  ASSERT_TRUE(key.WriteString("bin", String("\x01\x00\x02", 3), kRegWriteBinary));
   // The wide name and data path: "Wide\xE9" in the ANSI code page as a UTF-16 name.
   String wide_text;
   ASSERT_TRUE(String::ToWide("w\xE9", 2, kCodePageDefault, wide_text));
-  ASSERT_TRUE(key.WriteString("Name\xE9", wide_text, kWriteWideName));
+  ASSERT_TRUE(key.WriteString("Name\xE9", wide_text, kRegWriteWideName));
 
   struct Case {
     const char* name;
@@ -89,7 +89,7 @@ TEST_F(RegistryWin32Test, StoredLayoutsAndReadBack) {
   EXPECT_EQ(key.ReadString("sz").str(), "abc");
   EXPECT_EQ(key.ReadNumber("dword"), 0x01020304);
   EXPECT_EQ(key.ReadString("dword").str(), "16909060");
-  EXPECT_EQ(key.ReadString("Name\xE9", "", kReadWideName), wide_text);
+  EXPECT_EQ(key.ReadString("Name\xE9", "", kRegReadWideName), wide_text);
   Array<String> items;
   ASSERT_TRUE(key.ReadMultiString("multi", &items));
   EXPECT_EQ(items, (Array<String>{"one", "two"}));
@@ -101,33 +101,33 @@ TEST_F(RegistryWin32Test, StoredLayoutsAndReadBack) {
   RegCloseKey(raw);
   EXPECT_EQ(key.ReadString("bare").str(), "xyz");
   EXPECT_EQ(key.ReadNumber("short", -1), -1);
-  EXPECT_EQ(key.DeleteValue("bare"), kDeleted);
-  EXPECT_EQ(key.DeleteValue("bare"), kDeleteNotFound);
+  EXPECT_EQ(key.DeleteValue("bare"), kRegDeleted);
+  EXPECT_EQ(key.DeleteValue("bare"), kRegDeleteNotFound);
 }
 
 TEST_F(RegistryWin32Test, TreesAndEmptyKeys) {
   RegistryKey key;
   ASSERT_NE(key.Open(RegistryRoot::kCurrentUser, std::string(kTestKey).append("\\A\\B\\C").c_str(),
                      0, kRightsReadWrite),
-            kOpenFailed);
+            kRegOpenFailed);
   ASSERT_TRUE(key.WriteString("v", "1"));
   key.Close();
-  ASSERT_NE(key.Open(RegistryRoot::kCurrentUser, kTestKey, kOpenExisting, kRightsFull),
-            kOpenFailed);
-  EXPECT_EQ(key.DeleteKey("A", kDeleteOnlyIfEmpty), kDeleteNotEmpty);
-  EXPECT_EQ(key.DeleteKey("Missing"), kDeleteNotFound);
-  EXPECT_EQ(key.DeleteKey("A"), kDeleted);
+  ASSERT_NE(key.Open(RegistryRoot::kCurrentUser, kTestKey, kRegOpenExisting, kRightsFull),
+            kRegOpenFailed);
+  EXPECT_EQ(key.DeleteKey("A", kRegDeleteOnlyIfEmpty), kRegDeleteNotEmpty);
+  EXPECT_EQ(key.DeleteKey("Missing"), kRegDeleteNotFound);
+  EXPECT_EQ(key.DeleteKey("A"), kRegDeleted);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, std::string(kTestKey) + "\\A"));
   EXPECT_TRUE(key.IsEmpty());
 }
 
 TEST_F(RegistryWin32Test, ViewsOfTheMachineSoftwareKey) {
   RegistryKey key;
-  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, kTestKey, 0, kRightsReadWrite), kOpenFailed);
+  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, kTestKey, 0, kRightsReadWrite), kRegOpenFailed);
   ASSERT_TRUE(key.WriteString("view", "32"));
-  ASSERT_NE(
-      key.Open(RegistryRoot::kLocalMachine, kTestKey, kOpenNoPush, kRightsReadWrite | kViewKey64),
-      kOpenFailed);
+  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, kTestKey, kRegOpenNoPush,
+                     kRightsReadWrite | kViewKey64),
+            kRegOpenFailed);
   ASSERT_TRUE(key.WriteString("view", "64"));
   key.CloseAll();
   DWORD type = 0;
@@ -143,7 +143,7 @@ TEST_F(RegistryWin32Test, ViewsOfTheMachineSoftwareKey) {
                           KEY_WOW64_64KEY));
     // Deleting in the 64-bit view leaves the 32-bit key.
     EXPECT_EQ(DeleteKeyAt(DefaultRegistry(), RegistryRoot::kLocalMachine, kTestKey, 0, kViewKey64),
-              kDeleted);
+              kRegDeleted);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey, KEY_WOW64_64KEY));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kTestKey, KEY_WOW64_32KEY));
   }
@@ -156,7 +156,8 @@ TEST_F(RegistryWin32Test, AllUserProfilesIncludeTheCurrentUser) {
   std::string bytes;
   ASSERT_TRUE(RawValue(HKEY_CURRENT_USER, path, "p", &type, &bytes));
   EXPECT_EQ(bytes, std::string("v\0", 2));
-  EXPECT_TRUE(DeleteValueInProfiles(DefaultRegistry(), path.c_str(), "p", kWriteDeleteEmptyKey, 0));
+  EXPECT_TRUE(
+      DeleteValueInProfiles(DefaultRegistry(), path.c_str(), "p", kRegWriteDeleteEmptyKey, 0));
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, path));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestKey));
 }
@@ -192,10 +193,11 @@ TEST_F(RegistryWin32Test, CreatedKeysGiveNobodyFullAccessAndTheProductKeyLetsUse
   const std::string plain = std::string(kTestKey) + "\\Plain";
   const std::string product = std::string(kTestKey) + "\\Product";
   RegistryKey key;
-  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, plain.c_str(), 0, kRightsReadWrite), kOpenFailed);
-  ASSERT_NE(
-      key.Open(RegistryRoot::kLocalMachine, product.c_str(), kOpenUsersMayWrite, kRightsReadWrite),
-      kOpenFailed);
+  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, plain.c_str(), 0, kRightsReadWrite),
+            kRegOpenFailed);
+  ASSERT_NE(key.Open(RegistryRoot::kLocalMachine, product.c_str(), kRegOpenUsersMayWrite,
+                     kRightsReadWrite),
+            kRegOpenFailed);
   key.CloseAll();
   EXPECT_NE(AllowedMask(HKEY_LOCAL_MACHINE, plain.c_str(), WinWorldSid) & KEY_ALL_ACCESS,
             static_cast<DWORD>(KEY_ALL_ACCESS));
