@@ -1,7 +1,7 @@
 # Shared helpers for the project's targets.
 #
-# Source naming: `*_win32.cpp` builds only for Windows, `*_host.cpp` only for the
-# native (non-Windows) build; every other `.cpp` is portable and builds for both.
+# Source naming: `*_win32.cpp` (and `*_win32_test.cpp`) builds only for Windows,
+# `*_host.cpp` (and `*_host_test.cpp`) only for the native (non-Windows) build; every other `.cpp` is portable and builds for both.
 
 function(tess_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -11,11 +11,11 @@ function(tess_collect_sources out dir)
   file(GLOB all CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
   set(result "")
   foreach(f IN LISTS all)
-    if(f MATCHES "_win32\\.(cpp|c)$")
+    if(f MATCHES "_win32(_test)?\\.(cpp|c)$")
       if(WIN32)
         list(APPEND result "${f}")
       endif()
-    elseif(f MATCHES "_host\\.(cpp|c)$")
+    elseif(f MATCHES "_host(_test)?\\.(cpp|c)$")
       if(NOT WIN32)
         list(APPEND result "${f}")
       endif()

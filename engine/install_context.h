@@ -10,6 +10,9 @@
 
 #include "core/string.h"
 #include "engine/command_line.h"
+#include "package/engine_image.h"
+#include "package/own_package.h"
+#include "package/setup_data.h"
 
 namespace tess {
 
@@ -47,9 +50,15 @@ struct InstallContext {
   String (*messages)(const InstallContext& context, int number) = nullptr;
   unsigned code_page = 0;
 
-  // --- Package
-  uint64_t product_flags = 0;
-  uint32_t product_flags2 = 0;
+  // --- Package: the own file and its header, the decoded description, the
+  // uninstaller image. ProductFlags and ProductFlags2 live in setup (bits 2 and 14,
+  // 1 and 10 change at run time).
+  class FileSystem* fs = nullptr;
+  OwnPackage package;
+  SetupData setup;
+  EngineImage engine_image;
+  // Previous state of file-system redirection, restored at the end of the run.
+  void* fs_redirection_state = nullptr;
 
   // Closes and deletes the temporary log and removes the engine's own firewall
   // exception; set by the phases that create them.

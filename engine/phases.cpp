@@ -5,9 +5,6 @@
 
 namespace tess {
 
-void PhaseReadPackage(InstallContext&) {}
-void PhaseReadSetupData(InstallContext&) {}
-void PhaseMakeEngineImage(InstallContext&) {}
 void PhaseChooseLanguage(InstallContext&) {}
 void PhaseWindowTitle(InstallContext&) {}
 void PhaseStartupChecks(InstallContext&) {}

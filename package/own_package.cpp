@@ -33,7 +33,7 @@ class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(FileSystem& fs) : file_(fs) {}
   FileError Open(const String& path) {
-    FileError e = file_.Open(path, kOpenExisting | kOpenNoWrite | kOpenShareRead);
+    FileError e = file_.Open(path, kOpenMustExist | kOpenNoWrite | kOpenShareRead);
     if (e == FileError::kSuccess) size_ = file_.Size();
     return e;
   }

@@ -424,7 +424,7 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
     // Renaming over a file that another program holds open is refused as "access
     // denied"; report it as the lock it is.
     FileObject probe(fs);
-    if (probe.Open(path, kOpenExisting | kOpenNoSharingRetry) == FileError::kLocked) {
+    if (probe.Open(path, kOpenMustExist | kOpenNoSharingRetry) == FileError::kLocked) {
       error = syserr::kSharingViolation;
     }
   }

@@ -92,7 +92,7 @@ inline const char* FileErrorText(FileError code) {
 enum OpenMode : uint32_t {
   kOpenCreationMask = 0x3,
   kOpenOrCreate = 0x0,
-  kOpenExisting = 0x1,
+  kOpenMustExist = 0x1,
   kOpenCreateNew = 0x2,
   kOpenCreateOrTruncate = 0x3,
   kOpenNoRead = 0x08,

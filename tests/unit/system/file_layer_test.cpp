@@ -64,9 +64,9 @@ TEST(FileObjectOpen, FailuresOnRealFolders) {
     uint32_t mode;
     FileError expected;
   } cases[] = {
-      {folder.Path("absent.txt"), kOpenExisting, FileError::kNotFound},
-      {folder.Path("no\\such\\a.txt"), kOpenExisting, FileError::kDirectoryMissing},
-      {missing_drive, kOpenExisting, FileError::kNoDrive},
+      {folder.Path("absent.txt"), kOpenMustExist, FileError::kNotFound},
+      {folder.Path("no\\such\\a.txt"), kOpenMustExist, FileError::kDirectoryMissing},
+      {missing_drive, kOpenMustExist, FileError::kNoDrive},
       {folder.Path("there.txt"), kOpenCreateNew, FileError::kAlreadyExists},
       {"", kModeWriteFile, FileError::kInvalidName},
   };
@@ -140,7 +140,7 @@ TEST(FileObjectOpen, ModeFlags) {
   EXPECT_FALSE(file.WriteBlock("x", 1));
   EXPECT_EQ(file.last_failure().str(), "Write access denied");
   // Write-only access refuses reads.
-  ASSERT_EQ(file.Open(path, kOpenExisting | kOpenNoRead), FileError::kSuccess);
+  ASSERT_EQ(file.Open(path, kOpenMustExist | kOpenNoRead), FileError::kSuccess);
   char byte = 0;
   EXPECT_FALSE(file.ReadBlock(&byte, 1));
   EXPECT_EQ(file.last_failure().str(), "Read access denied");
@@ -165,7 +165,7 @@ TEST(FileObjectBlocks, FailureTexts) {
   char buffer[16];
   EXPECT_FALSE(file.ReadBlock(buffer, 1));
   EXPECT_EQ(file.last_failure().str(), "File not open");
-  ASSERT_EQ(file.Open(folder.Path("a.bin"), kOpenExisting), FileError::kSuccess);
+  ASSERT_EQ(file.Open(folder.Path("a.bin"), kOpenMustExist), FileError::kSuccess);
   struct Case {
     bool read;
     void* buffer;
@@ -257,7 +257,7 @@ TEST(FileWhole, ReplaceKeepsOldContentOnEveryFailure) {
   // Another program holds the file open.
   {
     FileObject holder(folder.fs());
-    ASSERT_EQ(holder.Open(path, kOpenExisting), FileError::kSuccess);
+    ASSERT_EQ(holder.Open(path, kOpenMustExist), FileError::kSuccess);
     EXPECT_EQ(WriteWholeFile(folder.fs(), path, "new", 3), FileError::kLocked);
   }
   EXPECT_EQ(folder.Read("target.txt"), "old content");

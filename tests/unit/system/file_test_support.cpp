@@ -69,7 +69,7 @@ bool FileTestFolder::ReadOnlyEnforced() {
   Write("read-only-probe", "x");
   SetFileAttributesMasked(fs(), probe, kAttrReadOnly, kAttrReadOnly);
   FileObject file(fs());
-  bool enforced = file.Open(probe, kOpenExisting) != FileError::kSuccess;
+  bool enforced = file.Open(probe, kOpenMustExist) != FileError::kSuccess;
   file.Close();
   ClearFileAttributes(fs(), probe, kAttrReadOnly);
   fs().RemoveFile(probe);

@@ -191,7 +191,7 @@ TEST(RebootDelete, LockedFileIsDeferredWithTheFallback) {
   folder.Write("busy.dll", "x");
   String path = folder.Path("busy.dll");
   FileObject holder(folder.fs());
-  ASSERT_EQ(holder.Open(path, kOpenExisting), FileError::kSuccess);
+  ASSERT_EQ(holder.Open(path, kOpenMustExist), FileError::kSuccess);
   EXPECT_FALSE(DeleteFileWithOptions(folder.fs(), path, 0));
   EXPECT_TRUE(DeleteFileWithOptions(folder.fs(), path, kDeleteRebootFallback));
   EXPECT_TRUE(PendingHolds(folder.pending(), path, true));
@@ -233,7 +233,7 @@ TEST(RebootMove, OptionsOnRealFiles) {
   folder.Write("d.txt", "D");
   {
     FileObject holder(fs);
-    ASSERT_EQ(holder.Open(folder.Path("c.txt"), kOpenExisting), FileError::kSuccess);
+    ASSERT_EQ(holder.Open(folder.Path("c.txt"), kOpenMustExist), FileError::kSuccess);
     EXPECT_FALSE(MoveFileWithOptions(fs, folder.Path("c.txt"), 0, folder.Path("d.txt")));
     EXPECT_EQ(fs.LastError(), syserr::kSharingViolation);
   }
