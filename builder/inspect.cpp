@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "builder/description_dump.h"
+
 namespace tess::builder {
 namespace {
 
@@ -109,6 +111,15 @@ std::string InspectText(const InstallerReport& r) {
                static_cast<long long>(ContentTotal(r)),
                100 * Ratio(r.header.ArchiveSize, ContentTotal(r)));
   }
+  if (r.setup_read) {
+    out += "Setup data\n";
+    const std::string setup = DescribeSetupDataText(r.setup);
+    for (size_t start = 0; start < setup.size();) {
+      const size_t end = setup.find('\n', start);
+      out += "  " + setup.substr(start, end - start + 1);
+      start = end + 1;
+    }
+  }
   if (!r.files.empty()) {
     out += "Files\n";
     for (const FileSummary& f : r.files)
@@ -160,6 +171,13 @@ std::string InspectJson(const InstallerReport& r) {
             static_cast<unsigned long long>(r.setup.ProductFlags), r.setup.ProductFlags2,
             static_cast<long long>(r.description_size), r.archive_in_file ? "true" : "false",
             r.image.made ? "true" : "false", static_cast<long long>(r.image.uninstaller_size));
+    // The whole decoded description, field by field.
+    std::string setup = DescribeSetupDataJson(r.setup);
+    setup.pop_back();  // its final line end
+    for (size_t at = setup.find('\n'); at != std::string::npos; at = setup.find('\n', at + 3)) {
+      setup.insert(at + 1, "  ");
+    }
+    out += "  \"setup\": " + setup + ",\n";
     out += Format(
         "  \"archive\": {\"chunks\": %lld, \"size\": %d, \"content_size\": %lld, \"ratio\": "
         "%.4f},\n",

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
+#include "builder/project_build.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ int64_t ParseNumber(const std::string& option, const std::string& text) {
 int Build(const std::vector<std::string>& args) {
   BuildInput input;
   std::string files_dir, project;
+  std::optional<ChunkStorage> level;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -89,15 +92,15 @@ int Build(const std::vector<std::string>& args) {
     else if (a == "--threads")
       input.options.threads = static_cast<unsigned>(ParseNumber(a, value()));
     else if (a == "--level") {
-      const std::string& level = value();
-      if (level == "fast")
-        input.options.storage = ChunkStorage::kFast;
-      else if (level == "best")
-        input.options.storage = ChunkStorage::kBest;
-      else if (level == "store")
-        input.options.storage = ChunkStorage::kStore;
+      const std::string& name = value();
+      if (name == "fast")
+        level = ChunkStorage::kFast;
+      else if (name == "best")
+        level = ChunkStorage::kBest;
+      else if (name == "store")
+        level = ChunkStorage::kStore;
       else
-        throw UsageError{"--level: expected fast, best or store, not " + level};
+        throw UsageError{"--level: expected fast, best or store, not " + name};
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError{"unknown option " + a};
     } else if (project.empty()) {
@@ -106,8 +109,8 @@ int Build(const std::vector<std::string>& args) {
       throw UsageError{"unexpected argument " + a};
     }
   }
-  if (!project.empty())
-    throw UsageError{project + ": project files are not read by this build yet"};
+  if (!project.empty()) ApplyProject(LoadProject(project), input);
+  if (level) input.options.storage = *level;
   if (input.engine.empty()) throw UsageError{"--engine is required"};
   if (input.output.empty()) throw UsageError{"-o is required"};
   if (!files_dir.empty()) input.files = FilesFromFolder(files_dir);
