@@ -26,6 +26,8 @@ from pathlib import Path, PureWindowsPath
 # No Mono or Gecko installers, no menu entries, and no debugger dialog on a crash
 # (which would hang the test; without it a crashed program ends at once).
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+# The locale the templates are made in (make-template) and every program runs in.
+LOCALE = "C.UTF-8"
 
 
 class BenchError(RuntimeError):
@@ -40,6 +42,9 @@ def wine_environment(prefix_dir, home_dir, display=None):
         HOME=str(home_dir),
         WINEDEBUG="-all",
         WINEDLLOVERRIDES=DLL_OVERRIDES,
+        # One locale everywhere: it decides the prefix's code pages and how Wine
+        # converts this side's arguments.
+        LC_ALL=LOCALE,
     )
     # XDG folders of the user would otherwise become the prefix's shell folders.
     for var in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
