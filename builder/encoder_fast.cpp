@@ -9,7 +9,7 @@
 namespace tess::encoder {
 namespace {
 
-constexpr int kChainDepth = 24;
+constexpr int kChainDepth = 12;
 // A match this long is taken without looking at older candidates.
 constexpr size_t kGoodEnough = 256;
 // A token must save at least this many bits over sending its bytes as literals; the
