@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "builder/description_dump.h"
 #include "builder/message_catalog.h"
+#include "builder/project_options.h"
 #include "package/setup_data.h"
 
 namespace tess::builder {
@@ -432,6 +434,17 @@ TEST(ExampleProjectTest, LoadsAndDumpsStably) {
   EXPECT_NE(json.find("\"name\": \"Fran\xC3\xA7" "ais\""), std::string::npos) << "UTF-8 in JSON";
   const std::string text = DescribeSetupDataText(a);
   EXPECT_NE(text.find("DisplayVersion: \"1.0.0\""), std::string::npos) << text.substr(0, 400);
+}
+
+TEST(ProjectDocsTest, EveryNamedOptionIsDocumented) {
+  std::ifstream in(kSource / "docs" / "project-file.md");
+  const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(doc.empty());
+  for (auto names : {ProductOptionNames(), ProductOption2Names(), ExcludedSystemNames()}) {
+    for (const NamedBit& option : names) {
+      EXPECT_NE(doc.find("`" + std::string(option.name) + "`"), std::string::npos) << option.name;
+    }
+  }
 }
 
 TEST(DescriptionDumpTest, PasswordIsNeverShown) {
