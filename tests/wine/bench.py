@@ -26,8 +26,23 @@ from pathlib import Path, PureWindowsPath
 # No Mono or Gecko installers, no menu entries, and no debugger dialog on a crash
 # (which would hang the test; without it a crashed program ends at once).
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+# Seconds a prefix's wineserver stays up after its last program ended: long enough to
+# bridge the gaps between a group's programs, short enough that a server whose bench
+# was killed goes away by itself.
+SERVER_LINGER = 60
 # The locale the templates are made in (make-template) and every program runs in.
 LOCALE = "C.UTF-8"
+
+
+def _die_with_parent():
+    """In a child before exec: end it (SIGTERM) when the bench's process ends, even
+    killed, so no Xvfb outlives a stopped test run."""
+    try:
+        import ctypes
+        PR_SET_PDEATHSIG = 1
+        ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    except (OSError, AttributeError):
+        pass
 
 
 class BenchError(RuntimeError):
@@ -101,7 +116,7 @@ class Xvfb:
                 ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.size,
                  "-nolisten", "tcp"],
                 pass_fds=(write_fd,), stdout=log, stderr=log, stdin=subprocess.DEVNULL,
-                start_new_session=True)
+                start_new_session=True, preexec_fn=_die_with_parent)
         finally:
             os.close(write_fd)
             log.close()
@@ -156,6 +171,7 @@ class Prefix:
         self.display = display
         self.default_timeout = default_timeout
         self.server = None
+        self.guard = None
         self.timings = {}
 
     @property
@@ -176,11 +192,12 @@ class Prefix:
         """A persistent wineserver for the group: later program starts skip booting it."""
         log = open(self.log_path, "ab")
         try:
-            self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env,
-                                           stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                           start_new_session=True)
+            self.server = subprocess.Popen(["wineserver", "-f", f"-p{SERVER_LINGER}"],
+                                           env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                           stderr=log, start_new_session=True)
         finally:
             log.close()
+        self.guard = _start_guard(self.work_dir)
         # The first program of a session starts the prefix's services; doing it here,
         # with output to the log, keeps them off any pipe a test reads.
         started = time.monotonic()
@@ -210,6 +227,10 @@ class Prefix:
 
     def stop(self):
         self.kill_all()
+        if self.guard:
+            self.guard.terminate()
+            self.guard.wait(timeout=10)
+            self.guard = None
         if self.server:
             try:
                 self.server.wait(timeout=30)
@@ -418,6 +439,26 @@ def _kill_group(process):
         pass
 
 
+def _start_guard(work_dir):
+    """A watcher that ends every program of the prefix (wineserver -k) should this
+    process end without stopping the prefix, for example when a time limit kills it.
+    A killed wineserver alone would leave the prefix's Windows programs running."""
+    with open(Path(work_dir) / "wine.log", "ab") as log:
+        return subprocess.Popen([sys.executable, __file__, "guard", str(os.getpid()),
+                                 str(work_dir)], stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=log, start_new_session=True)
+
+
+def guard(parent_pid, work_dir):
+    while True:
+        try:
+            os.kill(parent_pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.5)
+    stop_wineserver(Path(work_dir) / "prefix", Path(work_dir) / "home")
+
+
 def serve_detached(work_dir):
     """Starts the prefix's wineserver persistent, detached from the caller, and its
     services. Their output goes to the log, never to the caller's pipes: a caller such
@@ -425,7 +466,8 @@ def serve_detached(work_dir):
     until the server ends."""
     prefix = Prefix(work_dir, work_dir)
     with open(prefix.log_path, "ab") as log:
-        subprocess.run(["wineserver", "-p"], env=prefix.env, stdin=subprocess.DEVNULL,
+        subprocess.run(["wineserver", f"-p{SERVER_LINGER}"], env=prefix.env,
+                       stdin=subprocess.DEVNULL,
                        stdout=log, stderr=log, timeout=60, check=True)
     prefix.run(["cmd", "/c", "exit", "0"], timeout=120, check=True)
 
@@ -441,6 +483,9 @@ def main(argv):
         if serve:
             serve_detached(Path(dest_dir))
             print(f"bench: wineserver and services started in {time.monotonic() - copied:.1f} s")
+        return 0
+    if len(argv) == 3 and argv[0] == "guard":
+        guard(int(argv[1]), argv[2])
         return 0
     if len(argv) == 2 and argv[0] == "stop-prefix":
         stop_wineserver(Path(argv[1]) / "prefix", Path(argv[1]) / "home")
