@@ -257,11 +257,21 @@ void JsonString(std::string& out, const std::string& s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char esc[8];
@@ -330,7 +340,8 @@ void Plain(std::string& out, const std::string& name, const Node& n, int depth) 
     for (const auto& [k, v] : *o) Plain(out, k, v, depth + 1);
   } else if (auto* l = std::get_if<List>(&n.value)) {
     out += pad + name + ":" + (l->empty() ? " (none)\n" : "\n");
-    for (size_t k = 0; k < l->size(); ++k) Plain(out, "[" + std::to_string(k) + "]", (*l)[k], depth + 1);
+    for (size_t k = 0; k < l->size(); ++k)
+      Plain(out, "[" + std::to_string(k) + "]", (*l)[k], depth + 1);
   } else {
     std::string value;
     Json(value, n, 0);

@@ -14,7 +14,8 @@ void ReadMessageTable(TomlSection& section, std::map<int32_t, String>& messages)
         name.find_first_not_of("0123456789") == std::string::npos) {
       number = std::stoi(name);
     }
-    if (number < 0 || number >= kMaxMessages) section.Fail(name, "must be a message number 0..9999");
+    if (number < 0 || number >= kMaxMessages)
+      section.Fail(name, "must be a message number 0..9999");
     messages[number] = section.DisplayText(name);
   }
   section.Finish();

@@ -16,8 +16,8 @@
 namespace tess::builder {
 
 struct MessageCatalog {
-  String language;                    // code page 1252
-  std::map<int32_t, String> messages; // number -> text (code page 1252 or UTF-8 with mark)
+  String language;                     // code page 1252
+  std::map<int32_t, String> messages;  // number -> text (code page 1252 or UTF-8 with mark)
 };
 
 // Loads one catalogue file. Throws ProjectError naming the file, line and key.

@@ -105,7 +105,8 @@ class Loader {
       d().ProductDescription = s.Text("description");
       d().ProductKeyName = s.Text("key_name");
       d().ProductRegistry = s.Text("registry_key");
-      d().Bitness = static_cast<uint8_t>(s.Choice("bitness", {{"any", 0}, {"64", 1}, {"32", 2}}, 0));
+      d().Bitness =
+          static_cast<uint8_t>(s.Choice("bitness", {{"any", 0}, {"64", 1}, {"32", 2}}, 0));
       d().UninstallerTime = s.Date("uninstaller_time");
     });
   }
@@ -307,9 +308,8 @@ class Loader {
       d().DesktopFolderName = s.Text("name");
       d().DesktopFolderIcon = String(s.FileBytes("icon"));
     });
-    Section("uninstaller", [&](TomlSection& s) {
-      d().UninstallerIcon = String(s.FileBytes("icon"));
-    });
+    Section("uninstaller",
+            [&](TomlSection& s) { d().UninstallerIcon = String(s.FileBytes("icon")); });
     Section("root_shortcut", [&](TomlSection& s) {
       d().RootShortcutTarget = s.Text("target");
       d().RootShortcutName = s.Text("name");
@@ -375,8 +375,8 @@ class Loader {
       if (e.class_pattern.Equals(kAutoCloseListEnd)) s.Fail("class", "is the list's end text");
       e.title_pattern = s.Text("title");
       e.program_name = s.Text("program");
-      e.action = static_cast<int32_t>(
-          s.Choice("action", {{"close", 0}, {"quit", 1}, {"ask", 2}}, 0));
+      e.action =
+          static_cast<int32_t>(s.Choice("action", {{"close", 0}, {"quit", 1}, {"ask", 2}}, 0));
       e.phase = static_cast<uint8_t>(s.Int("phase", 0, 255, 1));
       d().AutoCloseEntries.Add(std::move(e));
     });
@@ -385,8 +385,8 @@ class Loader {
 
   void CheckCount(const char* key, int32_t count, int32_t max) {
     if (count > max) {
-      root_.Fail(key, "has " + std::to_string(count) + " entries; at most " +
-                          std::to_string(max) + " are allowed");
+      root_.Fail(key, "has " + std::to_string(count) + " entries; at most " + std::to_string(max) +
+                          " are allowed");
     }
   }
 
@@ -401,17 +401,26 @@ class Loader {
         s.Fail("name", "must be a file name in code page 1252");
       }
       f.name = cp;
-      f.kind = static_cast<ProjectFileKind>(s.Choice(
-          "kind",
-          {{"app", 0}, {"shared", 1}, {"font", 4}, {"startup_app", 5}, {"system", 6},
-           {"system_com_server", 7}, {"system_type_library", 8}, {"versioned_app", 9},
-           {"driver_inf", 10}, {"msi_package", 11}, {"control_panel_applet", 12}},
-          0));
-      f.overwrite = static_cast<OverwriteMode>(s.Choice(
-          "overwrite",
-          {{"always", 0}, {"never", 1}, {"only_if_present", 2}, {"only_if_absent", 3},
-           {"unless_existing_newer", 4}},
-          0));
+      f.kind = static_cast<ProjectFileKind>(s.Choice("kind",
+                                                     {{"app", 0},
+                                                      {"shared", 1},
+                                                      {"font", 4},
+                                                      {"startup_app", 5},
+                                                      {"system", 6},
+                                                      {"system_com_server", 7},
+                                                      {"system_type_library", 8},
+                                                      {"versioned_app", 9},
+                                                      {"driver_inf", 10},
+                                                      {"msi_package", 11},
+                                                      {"control_panel_applet", 12}},
+                                                     0));
+      f.overwrite = static_cast<OverwriteMode>(s.Choice("overwrite",
+                                                        {{"always", 0},
+                                                         {"never", 1},
+                                                         {"only_if_present", 2},
+                                                         {"only_if_absent", 3},
+                                                         {"unless_existing_newer", 4}},
+                                                        0));
       f.desktop_shortcut = s.Bool("desktop_shortcut");
       f.start_menu_shortcut = s.Bool("start_menu_shortcut");
       f.keep_on_uninstall = s.Bool("keep_on_uninstall");

@@ -23,13 +23,20 @@ int Cp1252Byte(char32_t c) {
 
 const char* TypeName(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::string: return "a text";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a number";
-    case toml::node_type::boolean: return "true or false";
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    default: return "a date or time";
+    case toml::node_type::string:
+      return "a text";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a number";
+    case toml::node_type::boolean:
+      return "true or false";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    default:
+      return "a date or time";
   }
 }
 
@@ -153,8 +160,8 @@ int64_t TomlSection::Int(std::string_view key, int64_t min, int64_t max, int64_t
   const int64_t v = i->get();
   if (v < min || v > max) {
     FailAt(*node, key,
-           "must be between " + std::to_string(min) + " and " + std::to_string(max) +
-               ", not " + std::to_string(v));
+           "must be between " + std::to_string(min) + " and " + std::to_string(max) + ", not " +
+               std::to_string(v));
   }
   return v;
 }
@@ -252,8 +259,8 @@ const toml::array* TomlSection::Array(std::string_view key) {
 void TomlSection::Finish() const {
   for (auto&& [k, v] : table_) {
     if (!read_.count(std::string(k.str()))) {
-      throw ProjectError(file_.string(), static_cast<int>(k.source().begin.line),
-                         FullKey(k.str()), "is not a known key here");
+      throw ProjectError(file_.string(), static_cast<int>(k.source().begin.line), FullKey(k.str()),
+                         "is not a known key here");
     }
   }
 }

@@ -19,9 +19,7 @@ class FuzzHooks : public tess::SetupDataHooks {
   tess::String CommonFilesFolder() override { return "C:\\Common Files"; }
   void ExpandPathVariables(tess::String&, const tess::SetupData&) override {}
   void ExpandTextPlaceholders(tess::String&, const tess::SetupData&) override {}
-  tess::String ResolvePath(const tess::String& path, const tess::String&) override {
-    return path;
-  }
+  tess::String ResolvePath(const tess::String& path, const tess::String&) override { return path; }
 };
 
 }  // namespace

@@ -88,8 +88,8 @@ class SetupDataReader {
     if (!in_.U8(d_.SharedFolderBase) || !in_.Text(d_.SharedPath)) return kCut;
     if (d_.SharedPath.empty()) d_.SharedPath = d_.Publisher.empty() ? d_.ProductName : d_.Publisher;
     if (d_.ProductFlags & kFlagUninstallSupport) {
-      String base = d_.SharedFolderBase == 1 ? hooks_.CommonAppDataFolder()
-                                             : hooks_.CommonFilesFolder();
+      String base =
+          d_.SharedFolderBase == 1 ? hooks_.CommonAppDataFolder() : hooks_.CommonFilesFolder();
       if (d_.Bitness == 1) base.RemoveOccurrences(" (x86)", 1);
       d_.SharedPath = hooks_.ResolvePath(d_.SharedPath, base);
     }
@@ -189,8 +189,8 @@ class SetupDataReader {
 
   // Fields 43 to 54.
   int ReadBatchAndLaunchFields() {
-    String* texts[] = {&d_.PreInstallBatch,  &d_.PostInstallBatch, &d_.ExitBatch,
-                       &d_.UninstallBatch1,  &d_.UninstallBatch2,  &d_.UpgradeBatch,
+    String* texts[] = {&d_.PreInstallBatch, &d_.PostInstallBatch, &d_.ExitBatch,
+                       &d_.UninstallBatch1, &d_.UninstallBatch2,  &d_.UpgradeBatch,
                        &d_.ReinstallBatch};
     for (String* text : texts) {
       if (!in_.Text(*text)) return kCut;
@@ -199,10 +199,18 @@ class SetupDataReader {
         !in_.U8(d_.ArchiveInFile) || !in_.U8(d_.AdminRequirement)) {
       return kCut;
     }
-    String* launch[] = {&d_.LaunchDocument,     &d_.LaunchProgram,       &d_.LaunchDocument2,
-                        &d_.NotifyUrlNew,       &d_.NotifyUrlUpgrade,    &d_.NotifyUrlDowngrade,
-                        &d_.NotifyUrlReinstall, &d_.NotifyURL,           &d_.WarnBelowVersion,
-                        &d_.InstallPassword,    &d_.MustUninstallBelowVersion, &d_.FirewallText};
+    String* launch[] = {&d_.LaunchDocument,
+                        &d_.LaunchProgram,
+                        &d_.LaunchDocument2,
+                        &d_.NotifyUrlNew,
+                        &d_.NotifyUrlUpgrade,
+                        &d_.NotifyUrlDowngrade,
+                        &d_.NotifyUrlReinstall,
+                        &d_.NotifyURL,
+                        &d_.WarnBelowVersion,
+                        &d_.InstallPassword,
+                        &d_.MustUninstallBelowVersion,
+                        &d_.FirewallText};
     for (String* text : launch) {
       if (!in_.Text(*text)) return kCut;
     }
@@ -250,10 +258,10 @@ class SetupDataReader {
     for (int32_t i = 0; i < count; ++i) {
       ShortcutRecord& s = d_.Shortcuts.Emplace();
       s.from_package = true;
-      if (!in_.Text(s.target) || !in_.Text(s.name) || !in_.Text(s.icon) ||
-          !in_.Text(s.arguments) || !in_.Text(s.working_folder) || !in_.U8(s.desktop) ||
-          !in_.U8(s.start_menu) || !in_.U8(s.startup) || !in_.Text(s.folder) ||
-          !in_.U8(s.show_state) || !in_.U8(s.permanent)) {
+      if (!in_.Text(s.target) || !in_.Text(s.name) || !in_.Text(s.icon) || !in_.Text(s.arguments) ||
+          !in_.Text(s.working_folder) || !in_.U8(s.desktop) || !in_.U8(s.start_menu) ||
+          !in_.U8(s.startup) || !in_.Text(s.folder) || !in_.U8(s.show_state) ||
+          !in_.U8(s.permanent)) {
         return kCut;
       }
     }

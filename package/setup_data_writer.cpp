@@ -125,9 +125,8 @@ String WriteSetupData(const SetupData& d) {
   }
   w.Text(d.DesktopFolderName);
   w.Blob(d.DesktopFolderIcon);
-  for (const String* t : {&d.PreInstallBatch, &d.PostInstallBatch, &d.ExitBatch,
-                          &d.UninstallBatch1, &d.UninstallBatch2, &d.UpgradeBatch,
-                          &d.ReinstallBatch}) {
+  for (const String* t : {&d.PreInstallBatch, &d.PostInstallBatch, &d.ExitBatch, &d.UninstallBatch1,
+                          &d.UninstallBatch2, &d.UpgradeBatch, &d.ReinstallBatch}) {
     w.Text(*t);
   }
   w.Zeros(kSetupReservedBytes);
@@ -137,13 +136,12 @@ String WriteSetupData(const SetupData& d) {
   for (const String* t :
        {&d.LaunchDocument, &d.LaunchProgram, &d.LaunchDocument2, &d.NotifyUrlNew,
         &d.NotifyUrlUpgrade, &d.NotifyUrlDowngrade, &d.NotifyUrlReinstall, &d.NotifyURL,
-        &d.WarnBelowVersion, &d.InstallPassword, &d.MustUninstallBelowVersion,
-        &d.FirewallText}) {
+        &d.WarnBelowVersion, &d.InstallPassword, &d.MustUninstallBelowVersion, &d.FirewallText}) {
     w.Text(*t);
   }
   const PageStyles& s = d.Styles;
-  for (int32_t v : {d.ExtraDiskSpace, s.greeting, s.language, s.license, s.readme,
-                    s.destination, s.start_menu, s.progress, s.summary}) {
+  for (int32_t v : {d.ExtraDiskSpace, s.greeting, s.language, s.license, s.readme, s.destination,
+                    s.start_menu, s.progress, s.summary}) {
     w.I32(v);
   }
   if (d.ProductFlags & kFlagUninstallSupport) w.Blob(d.UninstallerIcon);

@@ -52,9 +52,10 @@ SetupData ReadBack(const SetupData& written, int* code) {
 class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tess-project-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() /
+        ("tess-project-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -253,22 +254,28 @@ TEST_F(ProjectTest, EveryFieldReachesTheDescriptionAndReadsBack) {
   }
   Write("license.txt", "Licence\nline two\n");
   Write("readme.txt", "Readme");
-  Write("readme2.txt", std::string("\xFF\xFE" "R\0e\0", 6));  // UTF-16 kept as it is
+  Write("readme2.txt", std::string("\xFF\xFE"
+                                   "R\0e\0",
+                                   6));  // UTF-16 kept as it is
   const Project p = Load(kEveryField);
   const SetupData& d = p.setup;
 
   EXPECT_EQ(d.DisplayName, "Widget");
   EXPECT_EQ(d.Bitness, 1);
   EXPECT_EQ(d.UninstallerTime, (StoredDateTime{2024, 5, 17, 13, 45, 59}));
-  EXPECT_EQ(d.DisplayTitle, "Widget \xDC" "ber-Setup");  // code page 1252
-  EXPECT_EQ(d.TitleColor, 0x000080FFu);                   // COLORREF of #FF8000
+  EXPECT_EQ(d.DisplayTitle,
+            "Widget \xDC"
+            "ber-Setup");                // code page 1252
+  EXPECT_EQ(d.TitleColor, 0x000080FFu);  // COLORREF of #FF8000
   EXPECT_EQ(d.ExcludedSystems, 4u | 8u | 16u);
   EXPECT_EQ(d.RunMode, 1);
   EXPECT_EQ(d.PacingTime, 250);
   EXPECT_EQ(d.CopyrightPos, 3);
   EXPECT_EQ(d.Styles, (PageStyles{1, 2, 3, 1, 2, 3, 1, 2}));
   EXPECT_EQ(d.LicenseTexts[0], "Licence\r\nline two\r\n");
-  EXPECT_EQ(d.ReadmeTexts[1], String("\xFF\xFE" "R\0e\0", 6));
+  EXPECT_EQ(d.ReadmeTexts[1], String("\xFF\xFE"
+                                     "R\0e\0",
+                                     6));
   EXPECT_EQ(d.BackgroundBitmap, "bytes of back.bmp");
   const uint64_t expected_flags = (1ull << 0) | (1ull << 2) | (1ull << 3) | (1ull << 7) |
                                   (1ull << 8) | (1ull << 15) | (1ull << 16) | (1ull << 32) |
@@ -355,8 +362,7 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       EXPECT_EQ(e.line(), c.line) << e.what();
       EXPECT_EQ(e.key(), c.key) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
-      EXPECT_EQ(std::string(e.what()).rfind(e.file() + ":" + std::to_string(c.line) + ": ", 0),
-                0u)
+      EXPECT_EQ(std::string(e.what()).rfind(e.file() + ":" + std::to_string(c.line) + ": ", 0), 0u)
           << e.what();
     }
   }
@@ -379,8 +385,8 @@ std::string Conversions(const String& text) {
   static const std::regex kConversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?[a-zA-Z%]");
   std::string out;
   const std::string s = text.str();
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), kConversion); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), kConversion);
+       it != std::sregex_iterator(); ++it) {
     out += it->str() + " ";
   }
   return out;
@@ -421,7 +427,9 @@ TEST(MessageCatalogTest, MissingTranslationsFallBackToTheFirstCatalogue) {
 TEST(ExampleProjectTest, LoadsAndDumpsStably) {
   const Project p = LoadProject(kSource / "examples" / "hello" / "project.toml", kCatalogs);
   EXPECT_EQ(p.setup.DisplayName, "Hello");
-  EXPECT_EQ(p.setup.Languages.names, (Array<String>{"English", "Deutsch", "Fran\xE7" "ais"}));
+  EXPECT_EQ(p.setup.Languages.names, (Array<String>{"English", "Deutsch",
+                                                    "Fran\xE7"
+                                                    "ais"}));
   EXPECT_EQ(p.files.size(), 3u);
   const String bytes = WriteSetupData(p.setup);
   SetupData a, b;
@@ -431,7 +439,10 @@ TEST(ExampleProjectTest, LoadsAndDumpsStably) {
   EXPECT_EQ(json, DescribeSetupDataJson(b));
   EXPECT_NE(json.find("\"DisplayName\": \"Hello\""), std::string::npos);
   EXPECT_NE(json.find("\"uninstaller_start_menu_shortcut\""), std::string::npos);
-  EXPECT_NE(json.find("\"name\": \"Fran\xC3\xA7" "ais\""), std::string::npos) << "UTF-8 in JSON";
+  EXPECT_NE(json.find("\"name\": \"Fran\xC3\xA7"
+                      "ais\""),
+            std::string::npos)
+      << "UTF-8 in JSON";
   const std::string text = DescribeSetupDataText(a);
   EXPECT_NE(text.find("DisplayVersion: \"1.0.0\""), std::string::npos) << text.substr(0, 400);
 }

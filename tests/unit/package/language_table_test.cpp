@@ -65,10 +65,11 @@ TEST(LanguageTableTest, LineBreaksBecomeCrLf) {
     const char* out;
   };
   const Case cases[] = {
-      {"a\nb", "a\r\nb"},         {"a\rb", "a\r\nb"},       {"a\n\rb", "a\r\nb"},
-      {"a\r\nb", "a\r\nb"},       {"\n\n", "\r\n\r\n"},     {"\r\r", "\r\n\r\n"},
-      {"a\n\r\nb", "a\r\n\r\nb"}, {"end\r", "end\r\n"},     {"plain", "plain"},
-      {"", ""},
+      {"a\nb", "a\r\nb"},         {"a\rb", "a\r\nb"},
+      {"a\n\rb", "a\r\nb"},       {"a\r\nb", "a\r\nb"},
+      {"\n\n", "\r\n\r\n"},       {"\r\r", "\r\n\r\n"},
+      {"a\n\r\nb", "a\r\n\r\nb"}, {"end\r", "end\r\n"},
+      {"plain", "plain"},         {"", ""},
   };
   for (const Case& c : cases) {
     String text = c.in;
@@ -99,8 +100,8 @@ TEST(LanguageTableTest, StartupChoiceShowsThePageOnlyForSeveralLanguagesInteract
     const char* page;
   };
   const Case cases[] = {
-      {1, false, 1, false, nullptr},        {2, true, 1, false, nullptr},
-      {2, false, 1, true, "LanguageDlg"},   {3, false, 2, true, "LanguageDlg3"},
+      {1, false, 1, false, nullptr},       {2, true, 1, false, nullptr},
+      {2, false, 1, true, "LanguageDlg"},  {3, false, 2, true, "LanguageDlg3"},
       {2, false, 0, true, "LanguageDlg3"},
   };
   for (const Case& c : cases) {

@@ -68,13 +68,13 @@ TEST(SetupDataTest, MinimalStreamHasTheDocumentedSize) {
   d.Languages.names = {""};
   d.Languages.messages = {{""}};
   const int32_t text = 1, i32 = 4;
-  const int32_t fixed = 8 + 4 + 1 + 2 * text + 8 + i32      // flags, run mode, title fields
-                        + 2 + 1 + 24 + 3 * text + 1         // pacing .. Bitness
-                        + 1 + 6 * text + 4 * i32            // shared base .. readme count
-                        + 5 * text + 1 + 4 + 1 + 1 + text   // uninstall names .. TitleFont
-                        + 4 + 4 + i32 + 1 + text + i32      // colours .. desktop icon
-                        + 7 * text + 20 + 4 + 1 + 1         // batches .. AdminRequirement
-                        + 12 * text + 9 * i32               // launch texts .. page styles
+  const int32_t fixed = 8 + 4 + 1 + 2 * text + 8 + i32     // flags, run mode, title fields
+                        + 2 + 1 + 24 + 3 * text + 1        // pacing .. Bitness
+                        + 1 + 6 * text + 4 * i32           // shared base .. readme count
+                        + 5 * text + 1 + 4 + 1 + 1 + text  // uninstall names .. TitleFont
+                        + 4 + 4 + i32 + 1 + text + i32     // colours .. desktop icon
+                        + 7 * text + 20 + 4 + 1 + 1        // batches .. AdminRequirement
+                        + 12 * text + 9 * i32              // launch texts .. page styles
                         + int32_t{sizeof(kFileDeletionListEnd)} + i32 + i32 + 2 * text + i32 +
                         int32_t{sizeof(kAutoCloseListEnd)}  // the lists
                         + 1 + i32 + text + text + 4;        // languages, end marker
@@ -106,10 +106,8 @@ TEST(SetupDataTest, RangeChecksGiveTheirCodes) {
       {"20 licence texts", [](SetupData& d) { d.LicenseTexts = many(20, String("l")); }, 0},
       {"21 licence texts", [](SetupData& d) { d.LicenseTexts = many(21, String("l")); }, 24},
       {"21 readme texts", [](SetupData& d) { d.ReadmeTexts = many(21, String("r")); }, 26},
-      {"1,001 deletions", [](SetupData& d) { d.FileDeletions = many(1001, FileDeletion{}); },
-       0},
-      {"1,002 deletions", [](SetupData& d) { d.FileDeletions = many(1002, FileDeletion{}); },
-       38},
+      {"1,001 deletions", [](SetupData& d) { d.FileDeletions = many(1001, FileDeletion{}); }, 0},
+      {"1,002 deletions", [](SetupData& d) { d.FileDeletions = many(1002, FileDeletion{}); }, 38},
       {"1,000 associations",
        [](SetupData& d) { d.FileAssociations = many(1000, FileAssociation{}); }, 0},
       {"1,001 associations",
@@ -219,8 +217,8 @@ TEST(SetupDataTest, WindowComesBeforeTheChecksumTest) {
     const String stream = WriteSetupData(source);
     RecordingHooks hooks;
     SetupReadOptions options;
-    options.description_checksum = PackageChecksum(stream.bytes(), stream.length()) +
-                                   (c.right_checksum ? 0 : 1);
+    options.description_checksum =
+        PackageChecksum(stream.bytes(), stream.length()) + (c.right_checksum ? 0 : 1);
     SetupData read;
     EXPECT_EQ(ReadSetupData(stream.bytes(), stream.length(), options, hooks, read), c.code);
     EXPECT_EQ(hooks.windows_created, c.windows) << c.no_window_flag;
@@ -260,8 +258,7 @@ TEST(SetupDataTest, DefaultsUseTheProductNameInEffect) {
     EXPECT_EQ(read.ProductKeyName, c.product_name);
     EXPECT_EQ(read.ProductStartMenu, c.start_menu);
     EXPECT_EQ(read.SharedPath, *c.publisher ? c.publisher : c.product_name);
-    EXPECT_EQ(read.DefaultInstallDir,
-              String("C:\\Program Files (x86)\\") + c.product_name)
+    EXPECT_EQ(read.DefaultInstallDir, String("C:\\Program Files (x86)\\") + c.product_name)
         << c.display_name << "/" << c.name_override;
   }
 }

@@ -81,8 +81,8 @@ SetupData FullSetupData() {
   d.FileDeletions = {{"%InstallDir%\\*.tmp", 1, "7", 2}, {kAutoCloseListEnd, 0, "", 0}};
   d.FileAssociations = {{5, ".wdg", "Widget.Doc", "Widget document", "open", "&Open",
                          "\"%InstallDir%\\widget.exe\" \"%1\"", "en", "widget.exe,0"}};
-  d.Shortcuts = {{"%InstallDir%\\widget.exe", "Widget", "w.ico", "-x", "%InstallDir%", 1, 1,
-                  0, "Tools", 3, 1, true}};
+  d.Shortcuts = {{"%InstallDir%\\widget.exe", "Widget", "w.ico", "-x", "%InstallDir%", 1, 1, 0,
+                  "Tools", 3, 1, true}};
   d.RootShortcutTarget = "widget.exe";
   d.RootShortcutName = "Widget Root";
   d.UninstallValues = {{"HelpLink", 1, "https://example.invalid/help"}};
