@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
+#include "system/os_info.h"
 #include "ui/message_box.h"
 
 namespace tess {
@@ -34,6 +35,7 @@ void EndRun(int exit_code) {
     CloseHandle(thread);
     context.notify_thread = nullptr;
   }
+  if (context.setup.FsRedirectionDisabled) RevertFsRedirection(context.fs_redirection_state);
   OleUninitialize();
   ExitProcess(static_cast<UINT>(exit_code));
 }

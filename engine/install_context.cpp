@@ -2,6 +2,15 @@
 
 namespace tess {
 
+void SyncPathContext(InstallContext& context) {
+  PathContext& p = context.path_context;
+  p.install_dir = context.install_dir;
+  p.product_name = context.product_name;
+  p.product_description = context.setup.ProductDescription;
+  p.version = context.setup.DisplayVersion;
+  SetPathContext(&p);
+}
+
 InstallContext& Context() {
   static InstallContext context;
   return context;

@@ -13,6 +13,7 @@
 #include "package/engine_image.h"
 #include "package/own_package.h"
 #include "package/setup_data.h"
+#include "system/path_variables.h"
 
 namespace tess {
 
@@ -39,6 +40,9 @@ struct InstallContext {
   // --- The run's texts, defaults from the package, overridden by the command line
   String product_name;
   String install_dir;
+  // What the path variables read from the run (installation directory, product name,
+  // versions, folders); kept current by SyncPathContext.
+  PathContext path_context;
 
   // --- Windows owned by the run; destroyed by EndRun
   NativeHandle installer_window = nullptr;
@@ -68,6 +72,10 @@ struct InstallContext {
   NativeHandle notify_thread = nullptr;
   bool added_own_firewall_exception = false;
 };
+
+// Copies the run's current texts into path_context and makes it the one that path
+// variables and placeholders use.
+void SyncPathContext(InstallContext& context);
 
 // The run's record. There is one per process; it is created empty before the first
 // start-up step and never re-initialised.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/fatal.h"
+#include "core/memory.h"
 #include "crash/crash_handler.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
@@ -70,6 +71,7 @@ String CommandTail(const char* command_line) {
 }
 
 [[noreturn]] void Start(HINSTANCE instance) {
+  InstallOutOfMemoryHandler();
   InstallContext& context = Context();
   context.builder_name = "Tessellon Setup";
   InstallCrashHandler();

@@ -8,6 +8,7 @@
 #include "package/setup_data.h"
 #include "system/file_layer.h"
 #include "system/path_variables.h"
+#include "system/registry.h"
 
 namespace tess {
 namespace {
@@ -55,6 +56,8 @@ void PhaseReadSetupData(InstallContext& context) {
   context.install_dir = context.command_line.install_dir.empty()
                             ? setup.DefaultInstallDir
                             : context.command_line.install_dir;
+  SyncPathContext(context);
+  SetRegistryProductName(context.product_name);
 }
 
 void PhaseMakeEngineImage(InstallContext& context) {

@@ -5,9 +5,6 @@
 
 namespace tess {
 
-void PhaseChooseLanguage(InstallContext&) {}
-void PhaseWindowTitle(InstallContext&) {}
-void PhaseStartupChecks(InstallContext&) {}
 void PhaseTarget(InstallContext&) {}
 void PhasePreparation(InstallContext&) {}
 void PhaseFiles(InstallContext&) {}

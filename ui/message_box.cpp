@@ -9,4 +9,15 @@ String ErrorCaption(const InstallContext& context) {
   return caption.empty() ? String("Error") : caption;
 }
 
+void ErrorBox(const InstallContext& context, const String& text) {
+  if (text.empty()) return;
+  if (context.automatic_mode && !context.setup.Flag(35)) return;
+  MessageBoxLocal(context, nullptr, text, ErrorCaption(context), kBoxTypeOk | kBoxIconHand);
+}
+
+bool AskYesNo(const InstallContext& context, const String& text, const String& caption) {
+  return MessageBoxLocal(context, nullptr, text, caption, kBoxTypeYesNo | kBoxIconQuestion) ==
+         kBoxYes;
+}
+
 }  // namespace tess

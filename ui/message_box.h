@@ -30,4 +30,11 @@ String ErrorCaption(const InstallContext& context);
 int MessageBoxLocal(const InstallContext& context, void* owner, const String& text,
                     const String& caption, unsigned type);
 
+// An error box with caption message 21; nothing for an empty text, and nothing in
+// automatic mode unless the package asks for error boxes there (ProductFlags bit 35).
+void ErrorBox(const InstallContext& context, const String& text);
+
+// A Yes/No question with the question icon; true for Yes.
+bool AskYesNo(const InstallContext& context, const String& text, const String& caption);
+
 }  // namespace tess

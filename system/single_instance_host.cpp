@@ -1,0 +1,7 @@
+#include "system/single_instance.h"
+
+namespace tess {
+
+SingleInstanceResult AcquireSingleInstanceLock(void**) { return SingleInstanceResult::kObtained; }
+
+}  // namespace tess
