@@ -2,6 +2,8 @@
 #include <ole2.h>
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "core/fatal.h"
 #include "core/memory.h"
 #include "crash/crash_handler.h"
@@ -93,6 +95,13 @@ String CommandTail(const char* command_line) {
 
 }  // namespace
 }  // namespace tess
+
+// The default handler for an uncaught exception prints a demangled type name, which
+// links the whole demangler into the engine; the engine's own handling is the crash
+// filter, so a plain abort is all that is needed here.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   tess::RestrictDllSearchToSystemFolder();

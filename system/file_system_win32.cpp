@@ -9,11 +9,36 @@
 #include <string>
 
 #include "core/wide_text.h"
+#include "system/dll_loading.h"
 #include "system/file_layer.h"
 #include "system/path.h"
 
 namespace tess {
 namespace {
+
+// version.dll is not one of the system's known DLLs, so a static import would be found
+// beside the installer first; it is loaded from the system folder when first needed.
+struct VersionFunctions {
+  DWORD(WINAPI* size)(LPCWSTR, LPDWORD) = nullptr;
+  BOOL(WINAPI* info)(LPCWSTR, DWORD, DWORD, LPVOID) = nullptr;
+  BOOL(WINAPI* query)(LPCVOID, LPCWSTR, LPVOID*, PUINT) = nullptr;
+};
+
+const VersionFunctions& VersionLibrary() {
+  static const VersionFunctions functions = [] {
+    VersionFunctions f;
+    if (HMODULE library = LoadSystemLibrary(L"version.dll")) {
+      f.size = reinterpret_cast<decltype(f.size)>(
+          reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoSizeW")));
+      f.info = reinterpret_cast<decltype(f.info)>(
+          reinterpret_cast<void*>(GetProcAddress(library, "GetFileVersionInfoW")));
+      f.query = reinterpret_cast<decltype(f.query)>(
+          reinterpret_cast<void*>(GetProcAddress(library, "VerQueryValueW")));
+    }
+    return f;
+  }();
+  return functions;
+}
 
 FileTime ToFileTime(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -266,15 +291,17 @@ class FileSystemWin32 : public FileSystem {
     value->Clear();
     std::wstring wide = Wide(path);
     DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
+    const VersionFunctions& version = VersionLibrary();
+    if (!version.size || !version.info || !version.query) return ERROR_PROC_NOT_FOUND;
+    DWORD size = version.size(wide.c_str(), &ignored);
     if (size == 0) return GetLastError() ? GetLastError() : ERROR_RESOURCE_TYPE_NOT_FOUND;
     std::string block(size, '\0');
-    if (!GetFileVersionInfoW(wide.c_str(), 0, size, block.data())) return GetLastError();
+    if (!version.info(wide.c_str(), 0, size, block.data())) return GetLastError();
     // The first translation of the block, or US English in the Windows Latin 1 code page.
     wchar_t translation[16];
     void* table = nullptr;
     UINT table_size = 0;
-    if (VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &table, &table_size) &&
+    if (version.query(block.data(), L"\\VarFileInfo\\Translation", &table, &table_size) &&
         table && table_size >= 4) {
       const WORD* words = static_cast<const WORD*>(table);
       wsprintfW(translation, L"%04X%04X", words[0], words[1]);
@@ -285,7 +312,7 @@ class FileSystemWin32 : public FileSystem {
     query.append(name, name + std::strlen(name));
     void* text = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), query.c_str(), &text, &length) || !text) {
+    if (!version.query(block.data(), query.c_str(), &text, &length) || !text) {
       ::SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
       return ERROR_RESOURCE_NAME_NOT_FOUND;
     }

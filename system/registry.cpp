@@ -1,6 +1,7 @@
 #include "system/registry.h"
 
-#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdlib>
 
 #include "core/fatal.h"
@@ -342,9 +343,12 @@ bool RegistryKey::WriteBool(const String& name, bool value) {
 }
 
 bool RegistryKey::WriteReal(const String& name, double value) {
+  // The shortest of 15 or 17 significant digits that reads back as the same value.
+  // (std::to_chars would do it exactly, but links a large table into the engine.)
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-  return WriteString(name, String(buffer, static_cast<int32_t>(result.ptr - buffer)), 0);
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  if (std::strtod(buffer, nullptr) != value) std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return WriteString(name, String(buffer), 0);
 }
 
 bool RegistryKey::WriteVariant(const String& name, const RegistryVariant& value, uint32_t flags) {
