@@ -7,9 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/string.h"
 #include "engine/command_line.h"
+#include "install/error_report.h"
+#include "install/install_log.h"
+#include "install/uninstall_list.h"
 #include "package/engine_image.h"
 #include "package/own_package.h"
 #include "package/setup_data.h"
@@ -63,6 +67,12 @@ struct InstallContext {
   EngineImage engine_image;
   // Previous state of file-system redirection, restored at the end of the run.
   void* fs_redirection_state = nullptr;
+
+  // --- What the run records: the temporary log (created after the last page), the
+  // failures the user must see at the end, and what the uninstaller must remove.
+  std::unique_ptr<InstallLog> log;
+  ErrorReport error_report;
+  UninstallList uninstall_list;
 
   // Closes and deletes the temporary log and removes the engine's own firewall
   // exception; set by the phases that create them.
