@@ -2,7 +2,8 @@
 //
 //   exit CODE                          ends at once with the exit code CODE (decimal)
 //   box ICON BUTTONS CAPTION TEXT      a message box; ends with the button pressed
-//                                      ICON: none error question warning information
+//                                      ICON: none error question warning information,
+//                                      or application (a system icon of another kind)
 //                                      BUTTONS: ok okcancel yesno
 //   echo                               a box showing the process command line exactly
 //   form                               a window with an edit, a check box, a list box
@@ -152,7 +153,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ExitProcess(static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)));
   }
   if (mode == L"box" && argc > 5) {
-    return MessageBoxW(nullptr, argv[5], argv[4], IconFlag(argv[2]) | ButtonsFlag(argv[3]));
+    MSGBOXPARAMSW box = {};
+    box.cbSize = sizeof box;
+    box.lpszText = argv[5];
+    box.lpszCaption = argv[4];
+    box.dwStyle = IconFlag(argv[2]) | ButtonsFlag(argv[3]);
+    if (std::wstring(argv[2]) == L"application") {
+      box.dwStyle |= MB_USERICON;
+      box.lpszIcon = IDI_APPLICATION;
+    }
+    return MessageBoxIndirectW(&box);
   }
   if (mode == L"echo") {
     MessageBoxW(nullptr, GetCommandLineW(), L"Command line", MB_OK);

@@ -95,23 +95,27 @@ bool Uniform(const Canvas& shot) {
   return true;
 }
 
-// One look at the screen: the best-matching kind, or nothing when no candidate fits
-// clearly (not yet painted, or another icon).
+// What one look at the screen found.
+constexpr const char* kNotPainted = "";
+constexpr const char* kNoMatch = "unknown";
+
+// One look at the screen: the kind that matches clearly, kNoMatch when none does, or
+// kNotPainted when the control shows nothing yet.
 const char* MatchOnce(HWND icon_control) {
   RECT rect;
-  if (!GetWindowRect(icon_control, &rect)) return nullptr;
+  if (!GetWindowRect(icon_control, &rect)) return kNoMatch;
   int width = rect.right - rect.left;
   int height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0 || width > 256 || height > 256) return nullptr;
+  if (width <= 0 || height <= 0 || width > 256 || height > 256) return kNoMatch;
 
   Canvas shot(width, height);
   Canvas work(width, height);
-  if (!shot.ok() || !work.ok()) return nullptr;
+  if (!shot.ok() || !work.ok()) return kNoMatch;
   HDC screen = GetDC(nullptr);
   BOOL copied = BitBlt(shot.dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
   GdiFlush();
-  if (!copied || Uniform(shot)) return nullptr;
+  if (!copied || Uniform(shot)) return kNotPainted;
 
   const char* best = nullptr;
   int best_count = width * height;
@@ -131,8 +135,12 @@ const char* MatchOnce(HWND icon_control) {
   // A clear match: almost every pixel agrees, and clearly better than the runner-up.
   int pixels = width * height;
   if (best && best_count * 20 <= pixels && best_count * 3 < second_count) return best;
-  return nullptr;
+  return kNoMatch;
 }
+
+// An icon caught half drawn does not match yet; an icon of its own never will, and
+// gets this much longer before it counts as one.
+constexpr DWORD kSettleMs = 300;
 
 }  // namespace
 
@@ -146,9 +154,18 @@ const char* IconKind(HWND icon_control, DWORD wait_ms) {
     return "none";
   }
   DWORD start = GetTickCount();
+  DWORD first_unmatched = 0;
+  bool unmatched = false;
   for (;;) {
-    if (const char* kind = MatchOnce(icon_control)) return kind;
-    if (GetTickCount() - start >= wait_ms) return "unknown";
+    const char* kind = MatchOnce(icon_control);
+    DWORD now = GetTickCount();
+    if (kind != kNotPainted && kind != kNoMatch) return kind;
+    if (kind == kNoMatch && !unmatched) {
+      unmatched = true;
+      first_unmatched = now;
+    }
+    if (unmatched && now - first_unmatched >= kSettleMs) return "unknown";
+    if (now - start >= wait_ms) return "unknown";
     Sleep(20);  // polling the screen until the box is painted, within the limit
   }
 }

@@ -105,7 +105,7 @@ std::vector<std::wstring> ListEntries(HWND control, const ListMessages& m) {
 std::string DescribeControl(HWND control) {
   JsonObject o;
   o.Add("hwnd", static_cast<int64_t>(reinterpret_cast<uintptr_t>(control)));
-  o.Add("id", static_cast<int64_t>(static_cast<int16_t>(GetDlgCtrlID(control)) & 0xFFFF));
+  o.Add("id", static_cast<int64_t>(GetDlgCtrlID(control) & 0xFFFF));
   o.Add("class", WindowClass(control));
   o.Add("text", WindowText(control));
   o.Add("visible", IsWindowVisible(control) != FALSE);

@@ -29,14 +29,17 @@ def test_command_line_arrives_exactly(driver, dialog_fixture, tail):
     assert outcome.exit_code == 0
 
 
-@pytest.mark.parametrize("icon, button_set, expected_buttons", [
-    ("none", "ok", [(1, "OK")]),
-    ("error", "ok", [(1, "OK")]),
-    ("question", "yesno", [(6, "&Yes"), (7, "&No")]),
-    ("warning", "okcancel", [(1, "OK"), (2, "Cancel")]),
-    ("information", "ok", [(1, "OK")]),
+@pytest.mark.parametrize("icon, button_set, expected_buttons, icon_kind", [
+    ("none", "ok", [(1, "OK")], "none"),
+    ("error", "ok", [(1, "OK")], "error"),
+    ("question", "yesno", [(6, "&Yes"), (7, "&No")], "question"),
+    ("warning", "okcancel", [(1, "OK"), (2, "Cancel")], "warning"),
+    ("information", "ok", [(1, "OK")], "information"),
+    # Another icon is none of the four, not the nearest of them.
+    ("application", "ok", [(1, "OK")], "unknown"),
 ])
-def test_message_box_is_read_whole(driver, dialog_fixture, icon, button_set, expected_buttons):
+def test_message_box_is_read_whole(driver, dialog_fixture, icon, button_set, expected_buttons,
+                                   icon_kind):
     caption = f"Caption {icon}"
     # Quotes are left out: the fixture's argument parsing would take them (the exact
     # command line has its own test above).
@@ -45,7 +48,7 @@ def test_message_box_is_read_whole(driver, dialog_fixture, icon, button_set, exp
         dialog_fixture.command(f'box {icon} {button_set} "{caption}" "{text}"'))
     box = driver.wait_box(pid, timeout=20)
     assert (box["caption"], box["class"], box["pid"]) == (caption, "#32770", pid)
-    assert box["icon"] == icon
+    assert box["icon"] == icon_kind
     assert box_text(box) == text
     assert buttons(box) == expected_buttons
     driver.click(box["hwnd"], expected_buttons[-1][0])
