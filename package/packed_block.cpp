@@ -50,6 +50,22 @@ class BitReader {
   // Num(base, step). A prefix that reaches the end of the stream ends there (the missing
   // 0 bit is not consumed), and the field that follows then fails for lack of bits.
   bool ReadNum(NumShape shape, uint32_t* value) {
+    // Common case: prefix, its closing 0 and the field all lie in one 56-bit window.
+    const uint64_t v = Peek();
+    const auto ones = static_cast<uint32_t>(std::countr_one(v));
+    if (ones < 24) {
+      const uint32_t field = std::min<uint32_t>(shape.base + ones * shape.step, 32);
+      const uint32_t total = ones + 1 + field;
+      if (total <= 56 && left() >= total) {
+        *value = static_cast<uint32_t>((v >> (ones + 1)) & ((uint64_t{1} << field) - 1));
+        Skip(total);
+        return true;
+      }
+    }
+    return ReadNumSlow(shape, value);
+  }
+
+  bool ReadNumSlow(NumShape shape, uint32_t* value) {
     if (left() < 2) return false;
     uint32_t width = shape.base;
     for (;;) {
@@ -73,9 +89,9 @@ class BitReader {
     return true;
   }
 
-  // Copies count bytes of 8 bits each from the stream; the caller has checked that
-  // count * 8 bits are left.
-  void CopyBytes(uint8_t* out, size_t count) {
+  // Copies count bytes of 8 bits each from the stream into out, which has room for
+  // `room` >= count bytes; the caller has checked that count * 8 bits are left.
+  void CopyBytes(uint8_t* out, size_t count, size_t room) {
     const size_t byte = static_cast<size_t>(pos_ >> 3);
     const unsigned shift = static_cast<unsigned>(pos_ & 7);
     const uint8_t* src = data_ + byte;
@@ -83,7 +99,9 @@ class BitReader {
       std::memcpy(out, src, count);
     } else {
       size_t i = 0;
-      for (; i + 8 <= count && byte + i + 16 <= length_; i += 8) {
+      // Whole words while both the stream and the output have room for them; a word
+      // written past count is overwritten by the tokens that follow.
+      for (; i < count && i + 8 <= room && byte + i + 16 <= length_; i += 8) {
         const uint64_t w = (LoadLittleEndian64(src + i) >> shift) |
                            (LoadLittleEndian64(src + i + 8) << (64 - shift));
         std::memcpy(out + i, &w, 8);
@@ -145,7 +163,7 @@ bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, si
       if (!bits.ReadNum(kLiteralCountShape, &a)) return false;
       const uint64_t count = uint64_t{a} + kMinLiteralRun;
       if (count > room || bits.left() < count * 8) return false;
-      bits.CopyBytes(op, static_cast<size_t>(count));
+      bits.CopyBytes(op, static_cast<size_t>(count), static_cast<size_t>(room));
       op += count;
     } else if ((flags & 2) == 0) {
       bits.Skip(2);
