@@ -111,6 +111,12 @@ TEST(VersionCompare, OrdersVersionTexts) {
       {"", "1", -1},
       {"99999999999", "1", 1},
       {"1b", "1a", 1},
+      // Build numbers beyond 32 bits order exactly; leading zeros do not count.
+      {"1.0.20240101123", "1.0.20240101124", -1},
+      {"20240101123", "2147483647", 1},
+      {"2.99999999999999999999", "2.100000000000000000000", -1},
+      {"099999999999", "99999999999", 0},
+      {"1.0000000000000000000002", "1.1", 1},
   };
   for (const Case& c : cases) {
     int r = VersionCompare(c.a, c.b);
