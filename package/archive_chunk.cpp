@@ -48,6 +48,27 @@ void ChunkQueue::DropConsumedFront() {
   }
 }
 
+bool ChunkQueue::PeekLength(int32_t* length) {
+  DropConsumedFront();
+  if (buffers_.empty() || buffers_.front().length() - front_position_ < 4) return false;
+  *length = static_cast<int32_t>(LoadU32(buffers_.front().bytes() + front_position_));
+  return true;
+}
+
+bool ChunkQueue::FrontView(const uint8_t** bytes, int32_t* count) {
+  DropConsumedFront();
+  if (buffers_.empty()) return false;
+  *bytes = buffers_.front().bytes() + front_position_;
+  *count = buffers_.front().length() - front_position_;
+  return true;
+}
+
+void ChunkQueue::Consume(int32_t count) {
+  front_position_ += count;
+  pending_ -= count;
+  DropConsumedFront();
+}
+
 bool ChunkQueue::TakeRecord(String* body) {
   DropConsumedFront();
   if (buffers_.empty()) return false;

@@ -38,6 +38,14 @@ class ChunkQueue {
   bool TakeRecord(String* body);
   // Bytes queued and not yet consumed.
   int64_t Pending() const;
+
+  // Piecewise reading, for a record too long to be taken whole. PeekLength gives the
+  // i32 at the read position when the front buffer holds all 4 of its bytes.
+  bool PeekLength(int32_t* length);
+  // The unconsumed bytes of the front buffer, in place; false when nothing is queued.
+  bool FrontView(const uint8_t** bytes, int32_t* count);
+  // Consumes count bytes of the front buffer (at most what FrontView gave).
+  void Consume(int32_t count);
   bool Empty() const { return Pending() == 0; }
 
  private:

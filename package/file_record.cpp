@@ -60,11 +60,8 @@ OverwriteMode OverwriteModeOf(int32_t flags) {
   return mode <= 4 ? static_cast<OverwriteMode>(mode) : OverwriteMode::kAlways;
 }
 
-int ParseFileRecord(String body, int32_t content_size, FileRecord* record) {
-  *record = FileRecord();
+int ParseFileRecordFields(ByteReader& reader, FileRecord* record) {
   FileRecord& r = *record;
-  r.body = std::move(body);
-  ByteReader reader(r.body.bytes(), r.body.length());
   if (!reader.ReadText(&r.name)) return kCorruptOutOfBounds;
   if (r.name.empty()) return kCorruptEmptyFileName;
   int32_t kind;
@@ -82,6 +79,15 @@ int ParseFileRecord(String body, int32_t content_size, FileRecord* record) {
     return kCorruptOutOfBounds;
   if (r.kind == FileKind::kMsiPackage && !reader.ReadI32(&r.package_option))
     return kCorruptOutOfBounds;
+  return kPackageOk;
+}
+
+int ParseFileRecord(String body, int32_t content_size, FileRecord* record) {
+  *record = FileRecord();
+  FileRecord& r = *record;
+  r.body = std::move(body);
+  ByteReader reader(r.body.bytes(), r.body.length());
+  if (int code = ParseFileRecordFields(reader, record)) return code;
   if (content_size < 0) return kCorruptNegativeContentSize;
   if (content_size > kMaxContentSize) return kCorruptContentTooLarge;
   r.content_offset = static_cast<int32_t>(reader.position());

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/string.h"
+#include "package/byte_reader.h"
 #include "package/setup_data.h"
 
 namespace tess {
@@ -80,6 +81,11 @@ struct FileRecord {
 // size below 0 / above 0x40000000, 100 content checksum, 49 a field that runs past the
 // body.
 int ParseFileRecord(String body, int32_t content_size, FileRecord* record);
+
+// Parses the fields before the content (name to package option) at the reader's
+// position: kPackageOk, 70 empty name, 110 invalid kind, 49 a field past the range.
+// The record's body and content members are left alone.
+int ParseFileRecordFields(ByteReader& reader, FileRecord* record);
 
 // The body for the record's fields (its body and content members are ignored) and the
 // given content, the checksum computed here.

@@ -1,0 +1,185 @@
+#include "package/streaming_archive_reader.h"
+
+#include <algorithm>
+
+#include "core/checksum.h"
+#include "package/byte_reader.h"
+#include "package/package_header.h"
+#include "package/package_result.h"
+#include "package/packed_block.h"
+
+namespace tess {
+
+ChecksumAccumulator::ChecksumAccumulator(int64_t total_length)
+    : total_(total_length), whole_words_end_(total_length / 4 * 4), sum_(kPackageChecksumSeed) {}
+
+void ChecksumAccumulator::Add(const uint8_t* bytes, int64_t count) {
+  int64_t i = 0;
+  // Bytes of the whole words, placed by their offset within their word.
+  while (i < count && offset_ < whole_words_end_ && (offset_ & 3) != 0) {
+    sum_ += static_cast<uint32_t>(bytes[i++]) << (8 * (offset_++ & 3));
+  }
+  while (count - i >= 4 && whole_words_end_ - offset_ >= 4) {
+    sum_ += LoadU32(bytes + i);
+    i += 4;
+    offset_ += 4;
+  }
+  for (; i < count; ++i, ++offset_) {
+    if (offset_ < whole_words_end_) {
+      sum_ += static_cast<uint32_t>(bytes[i]) << (8 * (offset_ & 3));
+    } else {
+      // The 1 to 3 bytes after the last whole word count as signed 8-bit values.
+      sum_ += static_cast<uint32_t>(static_cast<int8_t>(bytes[i]));
+    }
+  }
+}
+
+uint32_t ChecksumAccumulator::Value() const {
+  if (total_ <= 0) return kPackageChecksumSeed;
+  return sum_ + static_cast<uint32_t>(total_);
+}
+
+StreamingArchiveReader::StreamingArchiveReader(const uint8_t* archive, int64_t length,
+                                               const Vector<int32_t>& content_sizes,
+                                               ArchiveReadOptions options,
+                                               int32_t whole_record_limit)
+    : archive_(archive, length),
+      content_sizes_(content_sizes),
+      options_(std::move(options)),
+      whole_record_limit_(whole_record_limit) {
+  if (!options_.decode)
+    options_.decode = [](String& block) { return DecodePackedBlock(block, kMaxDecodedChunk); };
+}
+
+int StreamingArchiveReader::ReadChunk() {
+  if (options_.on_chunk) options_.on_chunk();
+  ArchiveChunk chunk;
+  if (int code = ReadArchiveChunk(archive_, &chunk)) return code;
+  if (options_.verify_chunk_checksums &&
+      PackageChecksum(chunk.stored, chunk.length) != chunk.checksum)
+    return kCorruptChunkChecksum;
+  String bytes(reinterpret_cast<const char*>(chunk.stored), chunk.length);
+  if (options_.packed_chunks && !options_.decode(bytes)) return kCorruptChunkDecode;
+  queue_.Append(std::move(bytes));
+  peak_queued_ = std::max(peak_queued_, queue_.Pending());
+  ++chunks_read_;
+  return kPackageOk;
+}
+
+int StreamingArchiveReader::Fill() {
+  while (queue_.Empty()) {
+    // Running out of archive data inside a record: a chunk that should have been there
+    // runs past the end.
+    if (archive_.AtEnd()) return kCorruptChunkPastEnd;
+    if (int code = ReadChunk()) return code;
+  }
+  return kPackageOk;
+}
+
+int StreamingArchiveReader::TakeBody(int64_t count,
+                                     const std::function<void(const uint8_t*, int32_t)>& out) {
+  if (count > body_left_) return kCorruptOutOfBounds;
+  while (count > 0) {
+    if (int code = Fill()) return code;
+    const uint8_t* bytes;
+    int32_t available;
+    queue_.FrontView(&bytes, &available);
+    int32_t n = static_cast<int32_t>(std::min<int64_t>(available, count));
+    if (out) out(bytes, n);
+    queue_.Consume(n);
+    count -= n;
+    body_left_ -= n;
+  }
+  return kPackageOk;
+}
+
+int StreamingArchiveReader::Next(FileRecord* record) {
+  if (content_pending()) {
+    if (int code = ReadContent(nullptr)) return code;
+  }
+  if (next_record_ >= record_count()) return kCorruptArchiveLeftOver;
+  const int32_t content_size = content_sizes_[next_record_];
+  for (;;) {
+    int32_t length;
+    if (queue_.PeekLength(&length) && length >= 0) {
+      if (length > whole_record_limit_) break;
+      String body;
+      if (queue_.TakeRecord(&body)) {
+        int code = ParseFileRecord(std::move(body), content_size, record);
+        if (code == kPackageOk) ++next_record_;
+        return code;
+      }
+    }
+    if (archive_.AtEnd()) return kCorruptChunkPastEnd;
+    if (int code = ReadChunk()) return code;
+  }
+
+  // A long record: its fields now, its content through ReadContent.
+  int32_t length;
+  queue_.PeekLength(&length);
+  queue_.Consume(4);
+  body_left_ = length;
+  *record = FileRecord();
+  // The fields fill the body up to the content and its 4-byte checksum; a body that is
+  // too short for its content is read whole, so its fields or content run past it.
+  int64_t fields = static_cast<int64_t>(length) - content_size - 4;
+  if (content_size < 0 || fields < 0) fields = length;
+  String head;
+  head.SetLength(static_cast<int32_t>(fields));
+  int32_t filled = 0;
+  if (int code = TakeBody(fields, [&](const uint8_t* bytes, int32_t n) {
+        std::copy(bytes, bytes + n, head.data() + filled);
+        filled += n;
+      }))
+    return code;
+  ByteReader reader(head.bytes(), head.length());
+  if (int code = ParseFileRecordFields(reader, record)) return code;
+  if (content_size < 0) return kCorruptNegativeContentSize;
+  if (content_size > kMaxContentSize) return kCorruptContentTooLarge;
+  record->content_size = content_size;
+  // Bytes after the fields already belong to the content.
+  content_head_ = head.Mid(static_cast<int32_t>(reader.position()));
+  pending_content_ = content_size;
+  return kPackageOk;
+}
+
+int StreamingArchiveReader::ReadContent(ContentSink* sink) {
+  if (!content_pending()) return kPackageOk;
+  const int64_t size = pending_content_;
+  pending_content_ = -1;
+  ChecksumAccumulator sum(size);
+  auto deliver = [&](const uint8_t* bytes, int32_t n) {
+    sum.Add(bytes, n);
+    if (sink) sink->Write(bytes, n);
+  };
+  // The content and its checksum in order: first what came with the fields.
+  String tail;
+  auto take = [&](int64_t count, const std::function<void(const uint8_t*, int32_t)>& out) {
+    int32_t from_head = static_cast<int32_t>(std::min<int64_t>(count, content_head_.length()));
+    if (from_head > 0) {
+      out(content_head_.bytes(), from_head);
+      content_head_.Delete(0, from_head);
+    }
+    return TakeBody(count - from_head, out);
+  };
+  if (int code = take(size, deliver)) return code;
+  if (int code = take(4, [&](const uint8_t* bytes, int32_t n) {
+        tail.Append(reinterpret_cast<const char*>(bytes), n);
+      }))
+    return code;
+  // Bytes a body may hold after the checksum are skipped, as in a record read whole.
+  content_head_.Clear();
+  if (int code = TakeBody(body_left_, nullptr)) return code;
+  ++next_record_;
+  last_content_checksum_ = LoadU32(tail.bytes());
+  if (last_content_checksum_ != sum.Value()) return kCorruptContentChecksum;
+  return kPackageOk;
+}
+
+int StreamingArchiveReader::Finish() const {
+  if (!archive_.AtEnd()) return kCorruptArchiveLeftOver;
+  if (!queue_.Empty()) return kCorruptQueueLeftOver;
+  return kPackageOk;
+}
+
+}  // namespace tess
