@@ -5,7 +5,6 @@
 
 namespace tess {
 
-void PhaseTarget(InstallContext&) {}
 void PhasePreparation(InstallContext&) {}
 void PhaseFiles(InstallContext&) {}
 void PhaseRegistrations(InstallContext&) {}
@@ -13,7 +12,5 @@ void PhaseComponents(InstallContext&) {}
 void PhaseShortcuts(InstallContext&) {}
 void PhaseRegistry(InstallContext&) {}
 void PhaseFirewallAndPath(InstallContext&) {}
-void PhaseUninstallRegistration(InstallContext&) {}
-void PhaseCompletion(InstallContext&) {}
 
 }  // namespace tess

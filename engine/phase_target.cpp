@@ -1,0 +1,24 @@
+// Phase 7: where the product goes. The wizard pages come later; until then the run
+// takes the package's defaults and the command line's overrides, as an unattended run
+// does. The temporary log starts after the last page.
+#include "engine/install_context.h"
+#include "engine/phases.h"
+#include "install/install_log.h"
+
+namespace tess {
+namespace {
+
+void CloseRunLog(InstallContext& context) {
+  if (context.log) context.log->CloseAndDelete();
+}
+
+}  // namespace
+
+void PhaseTarget(InstallContext& context) {
+  SyncPathContext(context);
+  context.log = std::make_unique<InstallLog>(*context.fs);
+  context.log->Create();
+  context.end_run_cleanup = CloseRunLog;
+}
+
+}  // namespace tess
