@@ -157,11 +157,11 @@ def test_registry_is_read_live_in_each_view(driver, wine_prefix):
 
 
 def test_prefix_files_are_found_letter_case_ignored(wine_prefix):
-    wine_prefix.run(["cmd", "/c", "mkdir", "C:\\Bench\\Sub Dir"], check=True)
-    wine_prefix.run(["cmd", "/c", "echo hi>C:\\Bench\\Out.TXT"], check=True)
-    found = wine_prefix.host_path("c:\\BENCH\\out.txt")
+    wine_prefix.run(["cmd", "/c", "mkdir", "C:\\CaseTest\\Sub Dir"], check=True)
+    wine_prefix.run(["cmd", "/c", "echo hi>C:\\CaseTest\\Out.TXT"], check=True)
+    found = wine_prefix.host_path("c:\\CASETEST\\out.txt")
     assert (found.name, found.read_bytes()) == ("Out.TXT", b"hi\r\n")
-    assert wine_prefix.host_path("C:\\bench\\SUB DIR").is_dir()
+    assert wine_prefix.host_path("C:\\casetest\\SUB DIR").is_dir()
     # A missing file keeps the name it was asked for, under the folders that exist.
-    assert wine_prefix.host_path("C:\\bench\\sub dir\\New.txt") == \
-        wine_prefix.drive_c / "Bench" / "Sub Dir" / "New.txt"
+    assert wine_prefix.host_path("C:\\casetest\\sub dir\\New.txt") == \
+        wine_prefix.drive_c / "CaseTest" / "Sub Dir" / "New.txt"
