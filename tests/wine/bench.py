@@ -206,12 +206,14 @@ class Prefix:
 
     def run(self, args, timeout=None, check=False):
         """Runs a Wine command to its end within the time limit (stdout captured,
-        stderr to the group's log). On a timeout every program of the prefix ends."""
+        stderr to the group's log), in the group's folder. On a timeout every program
+        of the prefix ends."""
         timeout = timeout or self.default_timeout
         with open(self.log_path, "ab") as log:
             process = subprocess.Popen(["wine", *map(str, args)], env=self.env,
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                       stderr=log, start_new_session=True)
+                                       cwd=self.work_dir, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=log,
+                                       start_new_session=True)
             try:
                 out, _ = process.communicate(timeout=timeout)
             except subprocess.TimeoutExpired:
@@ -287,9 +289,12 @@ class Driver:
     def start(self, timeout=60):
         log = open(self.prefix.log_path, "ab")
         try:
+            # Started in the group's folder: the programs it starts inherit that as
+            # their current folder, so a relative path never reaches the sources.
             self.process = subprocess.Popen(["wine", str(self.driver_exe)], env=self.prefix.env,
-                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                            stderr=log, start_new_session=True)
+                                            cwd=self.prefix.work_dir, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, stderr=log,
+                                            start_new_session=True)
         finally:
             log.close()
         hello = self._read_reply(timeout)
