@@ -4,6 +4,7 @@
 #include "engine/install_context.h"
 #include "engine/phases.h"
 #include "install/install_log.h"
+#include "system/file_layer.h"
 
 namespace tess {
 namespace {
@@ -16,6 +17,11 @@ void CloseRunLog(InstallContext& context) {
 
 void PhaseTarget(InstallContext& context) {
   SyncPathContext(context);
+  // The destination must exist before anything is written to it. (The destination
+  // page with its checks and messages comes with the wizard.)
+  if (!FolderExists(*context.fs, context.install_dir)) {
+    CreateFolderTree(*context.fs, context.install_dir);
+  }
   context.log = std::make_unique<InstallLog>(*context.fs);
   context.log->Create();
   context.end_run_cleanup = CloseRunLog;

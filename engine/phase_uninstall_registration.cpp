@@ -8,7 +8,7 @@
 
 namespace tess {
 
-String UninstallDataFolder(const InstallContext& context) {
+static String UninstallDataFolder(const InstallContext& context) {
   const String& subdir = context.setup.UninstallSubdir;
   return subdir.empty() ? context.install_dir : JoinPath(context.install_dir, subdir);
 }

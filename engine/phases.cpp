@@ -5,7 +5,6 @@
 
 namespace tess {
 
-void PhasePreparation(InstallContext&) {}
 void PhaseFiles(InstallContext&) {}
 void PhaseRegistrations(InstallContext&) {}
 void PhaseComponents(InstallContext&) {}

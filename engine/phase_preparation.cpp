@@ -1,0 +1,31 @@
+// Phase 8: the folders the installation needs besides its destination.
+#include "core/system_error.h"
+#include "engine/install_context.h"
+#include "engine/phases.h"
+#include "system/file_layer.h"
+#include "system/path.h"
+
+namespace tess {
+namespace {
+
+void CreateLoggedFolder(InstallContext& context, const String& folder, const char* what) {
+  if (folder.empty() || FolderExists(*context.fs, folder)) return;
+  if (!CreateFolderTree(*context.fs, folder)) {
+    context.log->AppendLine(String::Format("Failed to create %s folder \"%s\": %s", what,
+                                           folder.c_str(), LastSystemErrorText().c_str()));
+  }
+}
+
+}  // namespace
+
+void PhasePreparation(InstallContext& context) {
+  const SetupData& setup = context.setup;
+  if (!setup.UninstallSubdir.empty()) {
+    CreateLoggedFolder(context, JoinPath(context.install_dir, setup.UninstallSubdir),
+                       "uninstall data");
+  }
+  // The shared folder is absolute only for a product with uninstall support.
+  if (IsAbsolutePath(setup.SharedPath)) CreateLoggedFolder(context, setup.SharedPath, "shared");
+}
+
+}  // namespace tess
