@@ -1,0 +1,163 @@
+// Fixtures of the file installation tests: archives made from records, and a scratch
+// drive whose files can carry version texts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "install/install_files.h"
+#include "package/archive_chunk.h"
+#include "package/byte_reader.h"
+#include "system/host_file_system.h"
+
+namespace tess::testing {
+
+// A host file system whose files can report a "FileVersion" text.
+class VersionedFileSystem : public HostFileSystem {
+ public:
+  using HostFileSystem::HostFileSystem;
+  std::map<std::string, std::string> versions;  // lower-cased path -> version text
+  uint32_t VersionString(const String& path, const char*, String* value) override {
+    auto it = versions.find(path.Lowered().str());
+    if (it == versions.end()) return HostFileSystem::VersionString(path, "", value);
+    *value = it->second.c_str();
+    SetLastError(0);
+    return 0;
+  }
+};
+
+struct ArchiveFile {
+  FileRecord record;
+  std::string content;
+};
+
+struct TestArchive {
+  String data;
+  Vector<int32_t> sizes;
+  std::vector<int64_t> chunk_offsets;  // where each chunk's head begins
+};
+
+// The records' stream cut into plain chunks of at most chunk_size bytes, never inside a
+// length prefix.
+inline TestArchive MakeArchive(const std::vector<ArchiveFile>& files, int32_t chunk_size) {
+  TestArchive out;
+  std::string chunk;
+  auto flush = [&] {
+    if (chunk.empty()) return;
+    out.chunk_offsets.push_back(out.data.length());
+    AppendArchiveChunk(reinterpret_cast<const uint8_t*>(chunk.data()),
+                       static_cast<int32_t>(chunk.size()), &out.data);
+    chunk.clear();
+  };
+  for (const ArchiveFile& f : files) {
+    String body = SerializeFileRecordBody(f.record, reinterpret_cast<const uint8_t*>(f.content.data()),
+                                          static_cast<int32_t>(f.content.size()));
+    out.sizes.Add(static_cast<int32_t>(f.content.size()));
+    if (static_cast<int32_t>(chunk.size()) + 4 > chunk_size) flush();
+    uint8_t prefix[4];
+    StoreU32(prefix, static_cast<uint32_t>(body.length()));
+    chunk.append(reinterpret_cast<const char*>(prefix), 4);
+    for (int32_t at = 0; at < body.length();) {
+      if (static_cast<int32_t>(chunk.size()) >= chunk_size) flush();
+      int32_t n = std::min<int32_t>(body.length() - at, chunk_size - static_cast<int32_t>(chunk.size()));
+      chunk.append(body.c_str() + at, n);
+      at += n;
+    }
+  }
+  flush();
+  return out;
+}
+
+inline FileRecord Record(const char* name, FileKind kind = FileKind::kAppFile, int32_t flags = 0,
+                         StoredDateTime date = {2020, 6, 15, 12, 0, 0}, const char* text = "") {
+  FileRecord r;
+  r.name = name;
+  r.kind = kind;
+  r.flags = flags;
+  r.date = date;
+  r.text = text;
+  return r;
+}
+
+inline int32_t Mode(OverwriteMode mode) {
+  return static_cast<int32_t>(mode) << kOverwriteModeShift;
+}
+
+// A fresh drive C: with an installation directory, plus the lists of one run.
+class FileInstallDrive {
+ public:
+  FileInstallDrive() {
+    char pattern[] = "/tmp/tess-files-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directories(root_ + "/C/App/Uninstall");
+    std::filesystem::create_directories(root_ + "/C/Shared");
+    std::filesystem::create_directories(root_ + "/C/Windows/System32");
+    std::filesystem::create_directories(root_ + "/C/Windows/Fonts");
+    std::filesystem::create_directories(root_ + "/T/Temp");
+    fs_ = std::make_unique<VersionedFileSystem>(root_);
+    fs_->set_temp_folder("T:\\Temp\\");
+    log_ = std::make_unique<InstallLog>(*fs_);
+    log_->Create();
+  }
+  ~FileInstallDrive() {
+    log_.reset();
+    fs_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  VersionedFileSystem& fs() { return *fs_; }
+  InstallLog& log() { return *log_; }
+  std::string LogText() { return log_->Contents().str(); }
+
+  FileInstallJob Job(const TestArchive& archive) {
+    FileInstallJob job(*fs_, setup, *log_, errors, uninstall, lists);
+    job.archive.data = archive.data.bytes();
+    job.archive.length = archive.data.length();
+    job.content_sizes = archive.sizes;
+    job.folders.install_dir = "C:\\App";
+    job.folders.shared_dir = "C:\\Shared";
+    job.folders.uninstall_data_dir = "C:\\App\\Uninstall";
+    job.folders.system_dir = "C:\\Windows\\System32";
+    job.folders.fonts_dir = "C:\\Windows\\Fonts";
+    job.message = [](int n) { return String::Format("<m%d>", n); };
+    job.pending = &fs_->pending();
+    return job;
+  }
+
+  std::string Native(const String& path) { return fs_->NativePath(path); }
+  void Write(const String& path, const std::string& content) {
+    std::filesystem::create_directories(std::filesystem::path(Native(path)).parent_path());
+    std::ofstream(Native(path), std::ios::binary) << content;
+  }
+  bool Exists(const String& path) { return std::filesystem::exists(Native(path)); }
+  std::string Read(const String& path) {
+    std::ifstream in(Native(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Files in a folder, recursively.
+  int CountFiles(const String& folder) {
+    int n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(Native(folder)))
+      n += e.is_regular_file();
+    return n;
+  }
+
+  SetupData setup;
+  ErrorReport errors;
+  UninstallList uninstall;
+  FileInstallLists lists;
+
+ private:
+  std::string root_;
+  std::unique_ptr<VersionedFileSystem> fs_;
+  std::unique_ptr<InstallLog> log_;
+};
+
+}  // namespace tess::testing
