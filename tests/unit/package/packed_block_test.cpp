@@ -108,7 +108,7 @@ TEST(PackedBlockDecoder, EdgeCases) {
       {"distance one beyond the output",
        [] { return Stream(8).Literals("abcd").Match(0, 1).Block(); }, false, ""},
       {"length 5 at distance 4 would overlap",
-       [] { return Stream(10).Literals("abcdef").Match(1, 0).Block(); }, false, ""},
+       [] { return Stream(11).Literals("abcdef").Match(1, 0).Block(); }, false, ""},
       {"length 5 at distance 5", [] { return Stream(10).Literals("abcde").Match(1, 1).Block(); },
        true, "abcdeabcde"},
       {"a 36-bit distance width reads 32 bits, then the stream goes on",
