@@ -49,7 +49,7 @@ bool PackedBlockOutputSize(const uint8_t* block, size_t length, int64_t max_outp
 
 // Decodes a block whose head announced out_size bytes into out (exactly out_size bytes
 // of room). True only when the stream produces exactly out_size bytes; on failure the
-// contents of out are unspecified.
+// bytes in out are partial output and must not be used.
 bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, size_t out_size);
 
 // Decodes the block held in buffer in place. On success the buffer holds the decoded
