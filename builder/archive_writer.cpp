@@ -1,10 +1,12 @@
 #include "builder/archive_writer.h"
 
+#include <algorithm>
 #include <span>
 
 #include "builder/pe_editor.h"
 #include "builder/progress.h"
 #include "package/archive_chunk.h"
+#include "package/archive_reader.h"
 #include "package/byte_reader.h"
 #include "package/package_header.h"
 
@@ -62,7 +64,7 @@ ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const Archi
     bodies.emplace_back(body.view());
   }
   std::vector<std::string> chunks =
-      SplitStream(bodies, std::max(options.chunk_size, kMinChunkSize));
+      SplitStream(bodies, std::clamp(options.chunk_size, kMinChunkSize, kMaxDecodedChunk));
   bodies.clear();
   out.chunk_count = static_cast<int64_t>(chunks.size());
 

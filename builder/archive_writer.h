@@ -17,7 +17,7 @@ enum class ChunkStorage { kStore, kFast, kBest };
 
 struct ArchiveOptions {
   ChunkStorage storage = ChunkStorage::kFast;
-  int64_t chunk_size = 4 << 20;  // bytes of record stream per chunk
+  int64_t chunk_size = 16 << 20;  // bytes of record stream per chunk
   unsigned threads = 0;          // 0: one per core
 };
 

@@ -29,7 +29,7 @@ struct ContainerOptions {
   bool archive_in_file = false;    // sets the description's ArchiveInFile
   bool strip_uninstaller = false;  // ProductFlags2 bit 5
   bool verify_checksums = false;   // ProductFlags bit 32
-  int64_t chunk_size = 4 << 20;
+  int64_t chunk_size = 16 << 20;
   unsigned threads = 0;
 };
 

@@ -340,8 +340,13 @@ void Plain(std::string& out, const std::string& name, const Node& n, int depth) 
     for (const auto& [k, v] : *o) Plain(out, k, v, depth + 1);
   } else if (auto* l = std::get_if<List>(&n.value)) {
     out += pad + name + ":" + (l->empty() ? " (none)\n" : "\n");
-    for (size_t k = 0; k < l->size(); ++k)
-      Plain(out, "[" + std::to_string(k) + "]", (*l)[k], depth + 1);
+    for (size_t k = 0; k < l->size(); ++k) {
+      // Built step by step: GCC 12 at -O3 warns wrongly about "[" + to_string(k).
+      std::string label = "[";
+      label += std::to_string(k);
+      label += ']';
+      Plain(out, label, (*l)[k], depth + 1);
+    }
   } else {
     std::string value;
     Json(value, n, 0);

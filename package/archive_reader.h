@@ -11,9 +11,11 @@
 
 namespace tess {
 
-// A chunk's decoded stream is never larger than one record's largest content plus room
-// for its fields: a record longer than that continues in the next chunk.
-constexpr int64_t kMaxDecodedChunk = 0x40000000 + 0x1000000;
+// The largest decoded chunk the engine accepts. Records continue from chunk to chunk, so
+// no chunk needs to hold a whole file; the builder writes 16 MiB chunks and refuses more
+// than this. A corrupt chunk head asking for more fails as a chunk that does not decode
+// instead of exhausting the 32-bit engine's memory.
+constexpr int64_t kMaxDecodedChunk = 256 << 20;
 
 struct ArchiveReadOptions {
   bool packed_chunks = false;           // ProductFlags bit 5
