@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "package/file_record.h"
 #include "package/setup_data.h"
 
 namespace tess::builder {
@@ -26,28 +27,9 @@ class ProjectError : public std::runtime_error {
   std::string key_;
 };
 
-// File kinds and overwrite modes of the archive's file records.
-enum class ProjectFileKind : int32_t {
-  kAppFile = 0,
-  kSharedFile = 1,
-  kFontFile = 4,
-  kStartupAppFile = 5,
-  kSystemFile = 6,
-  kSystemComServer = 7,
-  kSystemTypeLibrary = 8,
-  kVersionedAppFile = 9,
-  kDriverInf = 10,
-  kMsiPackage = 11,
-  kControlPanelApplet = 12,
-};
-
-enum class OverwriteMode : int32_t {
-  kAlways = 0,
-  kNever = 1,
-  kOnlyIfPresent = 2,
-  kOnlyIfAbsent = 3,
-  kUnlessExistingNewer = 4,
-};
+// File kinds and overwrite modes are those of the archive's file records.
+using ProjectFileKind = tess::FileKind;
+using OverwriteMode = tess::OverwriteMode;
 
 // One file to install: where its bytes come from and its record's fields.
 struct ProjectFile {
