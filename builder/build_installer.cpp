@@ -9,6 +9,7 @@
 #include "builder/encoder.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
+#include "builder/version_resource.h"
 #include "core/checksum.h"
 #include "package/byte_reader.h"
 #include "package/package_header.h"
@@ -178,6 +179,9 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
     if (e.record.name.empty()) throw BuildError(f.source.string() + ": no destination name");
     if (e.record.date.month == 0) e.record.date = ModificationTime(f.source);
     e.content = ReadFileBytes(f.source);
+    // Kinds that compare versions take the file's own version unless the project gives one.
+    if (e.record.text.empty() && KindComparesVersions(e.record.kind))
+      e.record.text = String(PeFileVersion(e.content));
     if (e.content.size() > static_cast<size_t>(kMaxContentSize))
       throw BuildError(f.source.string() + ": larger than 1 GiB, the most a file record holds");
     entries.push_back(std::move(e));
