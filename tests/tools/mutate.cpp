@@ -18,7 +18,21 @@
 //   description               one byte of the stored description block (47)
 //   description-checksum      DescriptionChecksum, the block re-scrambled under it (25)
 //   archive                   one byte of the archive data, its checksum left (55)
-//   chunk-length VALUE        the first chunk's length, archive checksum fixed (61 for 0)
+//   chunk-length VALUE        the first chunk's length, archive checksum fixed (61 for 0,
+//                             63 for one past the end of the archive)
+// Archive edits that keep its length, every checksum around the edit fixed. The record
+// edits need plain chunks (an installer built at level store); the first record must
+// lie in the first chunk and the last record in the last chunk:
+//   chunk-byte                one stored byte of the first chunk, its checksum left (62
+//                             when chunk checksums are verified)
+//   chunk-output-size         the first packed chunk announces one byte more (60)
+//   record-kind VALUE         the first record's kind (110 for 2)
+//   record-empty-name         the first record's name moved into its text field (70)
+//   content-checksum          the first record's content checksum (100)
+//   trailing-bytes            the last record one name byte shorter, a stray byte after it
+//                             in the last chunk (83)
+//   extra-chunk               the last record nine name bytes shorter, those bytes a
+//                             one-byte chunk after the last record (80)
 //   truncate BYTES            cuts BYTES from the end of the file
 //   strip                     writes the uninstaller image instead (no mutation)
 #include <cstdio>
@@ -33,6 +47,7 @@
 #include "package/engine_image.h"
 #include "package/pe_format.h"
 #include "package/scramble.h"
+#include "tests/tools/archive_mutations.h"
 
 namespace {
 
@@ -121,6 +136,8 @@ int main(int argc, char** argv) {
     if (h.ArchiveSize < 8) Die("the archive has no chunk");
     StoreU32(At(f, archive_start), static_cast<uint32_t>(Number(value(1))));
     StoreU32(At(f, archive_checksum), PackageChecksum(At(f, archive_start), h.ArchiveSize));
+  } else if (IsArchiveMutation(field)) {
+    MutateArchive(f, r, archive_start, archive_checksum, field, argc > 4 ? argv[4] : nullptr);
   } else if (field == "truncate") {
     int64_t cut = Number(value(1));
     if (cut < 0 || cut > static_cast<int64_t>(f.size())) Die("cannot cut that much");
