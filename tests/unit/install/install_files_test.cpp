@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// These tests run on a scratch drive of the host file system.
+#if !defined(_WIN32)
+
 #include "install/file_times.h"
 #include "install_files_test.h"
 #include "install_test_support.h"
@@ -406,3 +409,5 @@ TEST(InstallFiles, DamagedArchivesStopWithTheirCode) {
 
 }  // namespace
 }  // namespace tess
+
+#endif  // !_WIN32
