@@ -24,7 +24,7 @@ Archive Build(const std::vector<std::string>& contents, int32_t chunk_size) {
   std::vector<size_t> prefixes;
   for (size_t i = 0; i < contents.size(); ++i) {
     FileRecord r;
-    r.name = String::Format("f%zu", i);
+    r.name = String::Format("f%d", static_cast<int>(i));
     String body = SerializeFileRecordBody(r, reinterpret_cast<const uint8_t*>(contents[i].data()),
                                           static_cast<int32_t>(contents[i].size()));
     a.sizes.Add(static_cast<int32_t>(contents[i].size()));
