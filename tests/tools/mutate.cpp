@@ -35,6 +35,17 @@
 //                             one-byte chunk after the last record (80)
 //   truncate BYTES            cuts BYTES from the end of the file
 //   strip                     writes the uninstaller image instead (no mutation)
+//
+// Fields of the decoded description, written back packed and scrambled under the
+// description's new checksum, so only the description's own checks can fail (archive
+// data in the package section only):
+//   description-cut BYTES     the description ends BYTES early (32)
+//   end-marker                the end marker changed (32)
+//   pacing-time VALUE         PacingTime (19 for 10000)
+//   languages 0               no language at all (30)
+//   license-texts COUNT       that many licence texts (24 for 21)
+//   deletions COUNT           that many FileDeletion records (38 for 1002)
+//   close-programs COUNT      that many AutoCloseEntry records (41 for 1001)
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -48,6 +59,7 @@
 #include "package/pe_format.h"
 #include "package/scramble.h"
 #include "tests/tools/archive_mutations.h"
+#include "tests/tools/description_mutations.h"
 
 namespace {
 
@@ -151,6 +163,8 @@ int main(int argc, char** argv) {
     if (BuildEngineImage(source, s, request, &image) != 0 || !image.made)
       Die(std::string("no image: ") + image.fallback_reason);
     f.assign(image.bytes.view());
+  } else if (IsDescriptionMutation(field)) {
+    MutateDescription(f, r, field, argc > 4 ? argv[4] : nullptr);
   } else {
     Die("unknown field " + field);
   }
