@@ -164,8 +164,9 @@ int main(int argc, char** argv) {
     sizes.Add(static_cast<int32_t>(large));
     for (int i = 0; i < small; ++i) {
       const int64_t size = 100 + (i * 7919) % 20000;
-      WriteRecord(w, AppRecord("data\\f" + std::to_string(i / 500) + "\\s" + std::to_string(i) + ".dat"),
-                  size);
+      WriteRecord(
+          w, AppRecord("data\\f" + std::to_string(i / 500) + "\\s" + std::to_string(i) + ".dat"),
+          size);
       sizes.Add(static_cast<int32_t>(size));
     }
     w.Flush();

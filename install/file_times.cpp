@@ -21,13 +21,12 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
 }  // namespace
 
 FileTime FileTimeFromStored(const StoredDateTime& date) {
-  if (!HasDateAndTime(date) || date.month < 1 || date.month > 12 || date.day < 1 ||
-      date.day > 31 || date.hour > 23 || date.minute < 0 || date.minute > 59 ||
-      date.second < 0 || date.second > 60 || date.year < 1601 || date.year > 30000)
+  if (!HasDateAndTime(date) || date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 ||
+      date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 ||
+      date.second > 60 || date.year < 1601 || date.year > 30000)
     return 0;
   const int64_t days = DaysFromCivil(date.year, date.month, date.day) + kFileTimeEpochDays;
-  const int64_t seconds =
-      days * kSecondsPerDay + date.hour * 3600 + date.minute * 60 + date.second;
+  const int64_t seconds = days * kSecondsPerDay + date.hour * 3600 + date.minute * 60 + date.second;
   return static_cast<FileTime>(seconds * kTicksPerSecond);
 }
 
@@ -51,8 +50,8 @@ StoredDateTime StoredFromFileTime(FileTime time) {
 }
 
 std::strong_ordering CompareDates(const StoredDateTime& a, const StoredDateTime& b) {
-  if (HasDate(a) != HasDate(b)) return HasDate(a) ? std::strong_ordering::greater
-                                                  : std::strong_ordering::less;
+  if (HasDate(a) != HasDate(b))
+    return HasDate(a) ? std::strong_ordering::greater : std::strong_ordering::less;
   if (!HasDate(a)) return std::strong_ordering::equal;
   auto hour = [](const StoredDateTime& d) { return d.hour < 0 ? 0 : d.hour; };
   auto minute = [](const StoredDateTime& d) { return d.hour < 0 ? 0 : d.minute; };

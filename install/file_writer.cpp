@@ -140,8 +140,7 @@ FileWriteResult WriteInstalledFile(FileSystem& fs, const FileWriteRequest& r) {
   } else if (r.staging_error) {
     staged.error = r.staging_error;  // the content was not kept anywhere
   } else {
-    staged = StageRebootReplacement(fs, r.destination, r.bytes, r.size,
-                                    FileTimeFromStored(r.date));
+    staged = StageRebootReplacement(fs, r.destination, r.bytes, r.size, FileTimeFromStored(r.date));
   }
   switch (staged.stage) {
     case RebootReplacement::Stage::kNoTempFile:
@@ -151,9 +150,9 @@ FileWriteResult WriteInstalledFile(FileSystem& fs, const FileWriteRequest& r) {
           r.destination.c_str(), SystemErrorText(staged.error).c_str());
       break;
     case RebootReplacement::Stage::kNotRegistered:
-      text.AppendFormat("Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
-                        r.destination.c_str(), staged.temp_path.c_str(),
-                        SystemErrorText(staged.error).c_str());
+      text.AppendFormat(
+          "Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n",
+          r.destination.c_str(), staged.temp_path.c_str(), SystemErrorText(staged.error).c_str());
       break;
     case RebootReplacement::Stage::kRegistered:
       text.AppendFormat(
@@ -173,8 +172,8 @@ StagingFile::StagingFile(FileSystem& fs, const String& destination) : fs_(fs), f
   const String folder = ParentFolder(destination);
   for (int attempt = 0; attempt < kWriteAttempts && !ok_; ++attempt) {
     if (attempt > 0) fs_.Sleep(kWriteRetryDelayMs);
-    path_ = CreateUniqueTempFile(fs_, folder.empty() ? String(".") : folder, String(),
-                                 kTempNoFallback);
+    path_ =
+        CreateUniqueTempFile(fs_, folder.empty() ? String(".") : folder, String(), kTempNoFallback);
     if (path_.empty()) {
       error_ = fs_.LastError();
       // The unique-name service reports a missing folder as "not a directory".

@@ -29,9 +29,9 @@ struct FileWriteRequest {
   // fails with this system error, and no replacement at the next start is possible.
   uint32_t staging_error = 0;
 
-  StoredDateTime date;      // stamped as creation and last-write time when complete
-  int32_t attributes = -1;  // -1: left as the system sets them
-  bool existed = false;     // see OverwriteDecision::existed
+  StoredDateTime date;                     // stamped as creation and last-write time when complete
+  int32_t attributes = -1;                 // -1: left as the system sets them
+  bool existed = false;                    // see OverwriteDecision::existed
   bool verify = false;                     // read the file back after writing
   bool clear_attributes = false;           // clear read-only, hidden, system to retry
   bool replace_missing_at_reboot = false;  // offer the reboot fallback for new files too

@@ -2,10 +2,10 @@
 
 #include "core/fatal.h"
 #include "core/system_error.h"
-#include "install/file_writer.h"
-#include "package/package_result.h"
-#include "install/overwrite_rules.h"
 #include "install/file_times.h"
+#include "install/file_writer.h"
+#include "install/overwrite_rules.h"
+#include "package/package_result.h"
 #include "system/path.h"
 
 namespace tess {
@@ -81,7 +81,8 @@ class Run {
     existing.exists = FileExists(job_.fs, destination);
     if (!existing.exists) return existing;
     FileTime time;
-    if (GetLastWriteTime(job_.fs, destination, &time)) existing.last_write = StoredFromFileTime(time);
+    if (GetLastWriteTime(job_.fs, destination, &time))
+      existing.last_write = StoredFromFileTime(time);
     if (IsVersionTested(record.kind))
       existing.version = NormalizedVersionText(FileVersionText(job_.fs, destination));
     return existing;
@@ -124,12 +125,13 @@ class Run {
     if (!CreateFolderTree(job_.fs, folder)) {
       const uint32_t error = job_.fs.LastError();
       const String reason = FileExists(job_.fs, folder)
-                                ? String("Cannot create directory because there is a file with "
-                                         "the same name.")
+                                ? String(
+                                      "Cannot create directory because there is a file with "
+                                      "the same name.")
                                 : SystemErrorText(error);
       job_.errors.Append(String::Format("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n",
-                                        Message(kMessageCannotCreateFolder).c_str(),
-                                        folder.c_str(), reason.c_str(), destination.c_str()));
+                                        Message(kMessageCannotCreateFolder).c_str(), folder.c_str(),
+                                        reason.c_str(), destination.c_str()));
       return false;
     }
     const bool keep = (record.flags & kKeepOnUninstall) != 0;
@@ -155,7 +157,8 @@ class Run {
     }
     ListShared(record, destination);
 
-    const OverwriteDecision decision = DecideOverwrite(record, destination, Inspect(record, destination));
+    const OverwriteDecision decision =
+        DecideOverwrite(record, destination, Inspect(record, destination));
     job_.log.AppendString(decision.log);
     if (!decision.install) {
       if (decision.list_for_uninstall) RecordFile(destination);

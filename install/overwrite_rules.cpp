@@ -121,9 +121,8 @@ OverwriteDecision DecideOverwrite(const FileRecord& record, const String& destin
     return install;
   }
   if (IsVersionTestedKind(record.kind)) {
-    OverwriteDecision d = VersionThenDate(
-        record, destination, existing,
-        record.kind == FileKind::kVersionedAppFile && !keep);
+    OverwriteDecision d = VersionThenDate(record, destination, existing,
+                                          record.kind == FileKind::kVersionedAppFile && !keep);
     d.existed = true;
     return d;
   }

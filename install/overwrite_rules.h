@@ -54,7 +54,7 @@ constexpr int kWriteAttempts = 3;
 constexpr uint32_t kWriteRetryDelayMs = 50;
 
 struct FirstFailureRemedy {
-  bool create_parent_folders = false;  // the folder was missing
+  bool create_parent_folders = false;        // the folder was missing
   bool clear_protective_attributes = false;  // read-only, hidden, system
 };
 // What to repair after the first failed attempt.

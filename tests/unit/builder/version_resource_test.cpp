@@ -94,22 +94,24 @@ TEST(PeFileVersion, ReadsTheFileVersionOfTheImage) {
   std::string translation(4, '\0');
   Put16(translation, 0, 0x0407);
   Put16(translation, 2, 0x04B0);
-  const std::string var = VersionBlock("VarFileInfo", "", true,
-                                       VersionBlock("Translation", translation, false));
+  const std::string var =
+      VersionBlock("VarFileInfo", "", true, VersionBlock("Translation", translation, false));
   struct Case {
     const char* what;
     std::string info;
     const char* version;
   } cases[] = {
       {"the table of the first translation",
-       VersionBlock("VS_VERSION_INFO", FixedInfo(0x10002, 0x30004), false,
-                    VersionBlock("StringFileInfo", "", true,
-                                 StringTable("040904b0", "9.9") + StringTable("040704B0", "2, 5, 0, 17")) +
-                        var),
+       VersionBlock(
+           "VS_VERSION_INFO", FixedInfo(0x10002, 0x30004), false,
+           VersionBlock("StringFileInfo", "", true,
+                        StringTable("040904b0", "9.9") + StringTable("040704B0", "2, 5, 0, 17")) +
+               var),
        "2, 5, 0, 17"},
       {"the first table without a translation",
-       VersionBlock("VS_VERSION_INFO", FixedInfo(0x10002, 0x30004), false,
-                    VersionBlock("StringFileInfo", "", true, StringTable("040904b0", "20240101123"))),
+       VersionBlock(
+           "VS_VERSION_INFO", FixedInfo(0x10002, 0x30004), false,
+           VersionBlock("StringFileInfo", "", true, StringTable("040904b0", "20240101123"))),
        "20240101123"},
       {"the fixed version without strings",
        VersionBlock("VS_VERSION_INFO", FixedInfo(0x10002, 0x30004), false), "1.2.3.4"},

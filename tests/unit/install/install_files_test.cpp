@@ -39,13 +39,13 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
     Seed seed;
     const char* existing_version;
     uint64_t flags;
-    const char* log;  // the whole install log; %s stands for the destination
+    const char* log;   // the whole install log; %s stands for the destination
     const char* left;  // content afterwards ("" for no file)
     bool listed;       // the destination is in the uninstall list
     bool reported;     // an error report entry was made
   } cases[] = {
-      {"app file replaces whatever is there", FileKind::kAppFile, 0, "", kRecordDate,
-       Seed::kNewer, "", 0, "", "new", true, false},
+      {"app file replaces whatever is there", FileKind::kAppFile, 0, "", kRecordDate, Seed::kNewer,
+       "", 0, "", "new", true, false},
       {"never writes", FileKind::kAppFile, Mode(OverwriteMode::kNever), "", kRecordDate,
        Seed::kOlder, "", 0, "", "old", false, false},
       {"only if present, absent", FileKind::kAppFile, Mode(OverwriteMode::kOnlyIfPresent), "",
@@ -61,23 +61,42 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
        "%s was not installed because the existing file is newer.\r\n", "old", true, false},
       {"unless newer, older", FileKind::kAppFile, Mode(OverwriteMode::kUnlessExistingNewer), "",
        kRecordDate, Seed::kOlder, "", 0, "", "new", true, false},
-      {"unless newer, record without time", FileKind::kAppFile,
-       Mode(OverwriteMode::kUnlessExistingNewer), "", {2020, 6, 15, -1, 0, 0}, Seed::kNewer, "",
-       0, "", "new", true, false},
+      {"unless newer, record without time",
+       FileKind::kAppFile,
+       Mode(OverwriteMode::kUnlessExistingNewer),
+       "",
+       {2020, 6, 15, -1, 0, 0},
+       Seed::kNewer,
+       "",
+       0,
+       "",
+       "new",
+       true,
+       false},
       {"shared, same time", FileKind::kSharedFile, 0, "", kRecordDate, Seed::kSame, "", 0,
        "%s is up to date.\r\n", "old", false, false},
       {"shared, older", FileKind::kSharedFile, 0, "", kRecordDate, Seed::kOlder, "", 0,
        "%s is out of date and will be replaced.\r\n", "new", false, false},
-      {"shared, record without time", FileKind::kSharedFile, 0, "", {2020, 6, 15, -1, 0, 0},
-       Seed::kNewer, "", 0, "%s is out of date and will be replaced.\r\n", "new", false, false},
-      {"system, newer version and date", FileKind::kSystemFile, 0, "2.0", kRecordDate,
-       Seed::kOlder, "1,0", 0,
+      {"shared, record without time",
+       FileKind::kSharedFile,
+       0,
+       "",
+       {2020, 6, 15, -1, 0, 0},
+       Seed::kNewer,
+       "",
+       0,
+       "%s is out of date and will be replaced.\r\n",
+       "new",
+       false,
+       false},
+      {"system, newer version and date", FileKind::kSystemFile, 0, "2.0", kRecordDate, Seed::kOlder,
+       "1,0", 0,
        "%s needs replacement because its version (2.0) is newer than 1.0 and its date "
        "(2020/6/15 12:00:00) is newer than 2019/1/01 0:00:00\r\n",
        "new", false, false},
-      {"system, same version", FileKind::kSystemFile, 0, "1.0", kRecordDate, Seed::kOlder, "1.0",
-       0, "%s was not installed because its version (1.0) is not newer than 1.0\r\n", "old",
-       false, false},
+      {"system, same version", FileKind::kSystemFile, 0, "1.0", kRecordDate, Seed::kOlder, "1.0", 0,
+       "%s was not installed because its version (1.0) is not newer than 1.0\r\n", "old", false,
+       false},
       {"system, build number beyond 32 bits", FileKind::kSystemFile, 0, "1.0.20240101124",
        kRecordDate, Seed::kOlder, "1.0.20240101123", 0,
        "%s needs replacement because its version (1.0.20240101124) is newer than "
@@ -93,8 +112,8 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
        "%s needs replacement because its date (2020/6/15 12:00:00) is newer than "
        "2019/1/01 0:00:00\r\n",
        "new", true, false},
-      {"versioned app, same version: still the product's", FileKind::kVersionedAppFile, 0,
-       "3.1", kRecordDate, Seed::kOlder, " 3,1 ", 0,
+      {"versioned app, same version: still the product's", FileKind::kVersionedAppFile, 0, "3.1",
+       kRecordDate, Seed::kOlder, " 3,1 ", 0,
        "%s was not installed because its version (3.1) is not newer than 3.1\r\n", "old", true,
        false},
       {"read-only destination without the clearing flag", FileKind::kAppFile, 0, "", kRecordDate,
@@ -109,12 +128,12 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
     TestArchive archive = MakeArchive({{record, "new"}}, 4096);
     FileInstallJob job = drive.Job(archive);
     drive.setup.ProductFlags = c.flags;
-    const String destination = c.kind == FileKind::kSharedFile ? "C:\\Shared\\a.dll"
+    const String destination = c.kind == FileKind::kSharedFile   ? "C:\\Shared\\a.dll"
                                : c.kind == FileKind::kSystemFile ? "C:\\Windows\\System32\\a.dll"
-                                                                  : "C:\\App\\a.dll";
+                                                                 : "C:\\App\\a.dll";
     if (c.seed != Seed::kNone) {
       drive.Write(destination, "old");
-      StoredDateTime date = c.seed == Seed::kNewer ? kNewer
+      StoredDateTime date = c.seed == Seed::kNewer  ? kNewer
                             : c.seed == Seed::kSame ? kRecordDate
                                                     : kOlder;
       ASSERT_TRUE(SetFileTimes(drive.fs(), destination, FileTimeFromStored(date),
@@ -140,8 +159,8 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
     if (written) {
       FileTime t;
       ASSERT_TRUE(GetLastWriteTime(drive.fs(), destination, &t));
-      EXPECT_EQ(StoredFromFileTime(t), HasTime(c.record_date) ? c.record_date
-                                                              : StoredFromFileTime(t))
+      EXPECT_EQ(StoredFromFileTime(t),
+                HasTime(c.record_date) ? c.record_date : StoredFromFileTime(t))
           << "stamped with the record date";
     }
     EXPECT_EQ(drive.CountFiles("C:\\"), c.seed == Seed::kNone && !written ? 0 : 1)
@@ -187,8 +206,8 @@ TEST(InstallFiles, LockedDestinationsGoToTheNextStartOnlyWhenTheyExisted) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << FileKindName(c.kind) << " limit " << limit);
       FileInstallDrive drive;
-      const String destination = c.kind == FileKind::kSystemFile ? "C:\\Windows\\System32\\l.dll"
-                                                                 : "C:\\App\\l.dll";
+      const String destination =
+          c.kind == FileKind::kSystemFile ? "C:\\Windows\\System32\\l.dll" : "C:\\App\\l.dll";
       drive.Write(destination, "old");
       SetFileTimes(drive.fs(), destination, FileTimeFromStored(kOlder), FileTimeFromStored(kOlder));
       const std::string content(100, 'n');
@@ -235,7 +254,8 @@ class RecordingProgress : public FileInstallProgress {
 
 TEST(InstallFiles, FillsTheListsAndReportsProgress) {
   FileInstallDrive drive;
-  FileRecord app = Record("bin\\tool.exe", FileKind::kAppFile, kDesktopShortcut, kRecordDate, "Tool");
+  FileRecord app =
+      Record("bin\\tool.exe", FileKind::kAppFile, kDesktopShortcut, kRecordDate, "Tool");
   app.shortcut_icon = "tool.ico";
   app.shortcut_arguments = "/x";
   FileRecord startup = Record("run.exe", FileKind::kStartupAppFile, kKeepOnUninstall);
@@ -245,8 +265,13 @@ TEST(InstallFiles, FillsTheListsAndReportsProgress) {
   FileRecord font = Record("f.ttf", FileKind::kFontFile);
   FileRecord hidden = Record("b/0@+");
   hidden.target = "x.dat";
-  TestArchive archive = MakeArchive({{app, "a"}, {startup, "s"}, {com, "c"}, {typelib, "t"},
-                                     {driver, "d"}, {font, "f"}, {hidden, "x"}},
+  TestArchive archive = MakeArchive({{app, "a"},
+                                     {startup, "s"},
+                                     {com, "c"},
+                                     {typelib, "t"},
+                                     {driver, "d"},
+                                     {font, "f"},
+                                     {hidden, "x"}},
                                     64);
   FileInstallJob job = drive.Job(archive);
   drive.setup.ProductFlags = Bit(kFlagBindImages) | Bit(kFlagLogEachFile);
@@ -280,10 +305,9 @@ TEST(InstallFiles, FillsTheListsAndReportsProgress) {
   EXPECT_FALSE(drive.Exists("C:\\Windows\\System32\\c.dll")) << "a never-written COM server";
   EXPECT_EQ(drive.lists.type_libraries, (Vector<String>{"C:\\Windows\\System32\\t.tlb"}));
   EXPECT_EQ(drive.lists.drivers, (Vector<String>{"C:\\App\\d.inf"}));
-  EXPECT_EQ(drive.lists.installed,
-            (Vector<String>{"c:\\app\\bin\\tool.exe", "c:\\app\\run.exe",
-                            "c:\\windows\\system32\\t.tlb", "c:\\app\\d.inf",
-                            "c:\\windows\\fonts\\f.ttf", "c:\\app\\x.dat"}));
+  EXPECT_EQ(drive.lists.installed, (Vector<String>{"c:\\app\\bin\\tool.exe", "c:\\app\\run.exe",
+                                                   "c:\\windows\\system32\\t.tlb", "c:\\app\\d.inf",
+                                                   "c:\\windows\\fonts\\f.ttf", "c:\\app\\x.dat"}));
   EXPECT_EQ(drive.uninstall.text().str(),
             "~C:\\App\\bin\r\nC:\\App\\bin\\tool.exe\r\nC:\\App\\d.inf\r\nC:\\App\\x.dat\r\n")
       << "kept files and files outside the installation directory are not listed";
@@ -307,9 +331,9 @@ TEST(InstallFiles, StreamsLongFilesThroughAStagingFileBesideTheDestination) {
   FileInstallDrive drive;
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
-  TestArchive archive =
-      MakeArchive({{Record("big.bin"), big}, {Record("small.txt"), "s"}, {Record("odd.bin"), big.substr(3)}},
-                  1000);
+  TestArchive archive = MakeArchive(
+      {{Record("big.bin"), big}, {Record("small.txt"), "s"}, {Record("odd.bin"), big.substr(3)}},
+      1000);
   FileInstallJob job = drive.Job(archive);
   job.whole_record_limit = 512;
   drive.setup.ProductFlags = Bit(kFlagVerifyWrittenFiles);
@@ -370,7 +394,9 @@ TEST(InstallFiles, DamagedArchivesStopWithTheirCode) {
          a.data.Splice(at, 1, "c", 1);
        }},
       {"a chunk after the last record", kCorruptArchiveLeftOver,
-       [&](TestArchive& a, uint64_t&) { AppendArchiveChunk(reinterpret_cast<const uint8_t*>("x"), 1, &a.data); }},
+       [&](TestArchive& a, uint64_t&) {
+         AppendArchiveChunk(reinterpret_cast<const uint8_t*>("x"), 1, &a.data);
+       }},
       {"bytes after the last record", kCorruptQueueLeftOver,
        [&](TestArchive& a, uint64_t&) {
          const int64_t last = a.chunk_offsets.back();

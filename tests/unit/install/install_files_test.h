@@ -56,8 +56,9 @@ inline TestArchive MakeArchive(const std::vector<ArchiveFile>& files, int32_t ch
     chunk.clear();
   };
   for (const ArchiveFile& f : files) {
-    String body = SerializeFileRecordBody(f.record, reinterpret_cast<const uint8_t*>(f.content.data()),
-                                          static_cast<int32_t>(f.content.size()));
+    String body =
+        SerializeFileRecordBody(f.record, reinterpret_cast<const uint8_t*>(f.content.data()),
+                                static_cast<int32_t>(f.content.size()));
     out.sizes.Add(static_cast<int32_t>(f.content.size()));
     if (static_cast<int32_t>(chunk.size()) + 4 > chunk_size) flush();
     uint8_t prefix[4];
@@ -65,7 +66,8 @@ inline TestArchive MakeArchive(const std::vector<ArchiveFile>& files, int32_t ch
     chunk.append(reinterpret_cast<const char*>(prefix), 4);
     for (int32_t at = 0; at < body.length();) {
       if (static_cast<int32_t>(chunk.size()) >= chunk_size) flush();
-      int32_t n = std::min<int32_t>(body.length() - at, chunk_size - static_cast<int32_t>(chunk.size()));
+      int32_t n =
+          std::min<int32_t>(body.length() - at, chunk_size - static_cast<int32_t>(chunk.size()));
       chunk.append(body.c_str() + at, n);
       at += n;
     }

@@ -1,7 +1,8 @@
+#include "install/overwrite_rules.h"
+
 #include <gtest/gtest.h>
 
 #include "install/file_times.h"
-#include "install/overwrite_rules.h"
 #include "system/file_layer.h"
 
 namespace tess {

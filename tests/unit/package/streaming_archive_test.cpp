@@ -1,5 +1,3 @@
-#include "package/streaming_archive_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +6,7 @@
 
 #include "core/checksum.h"
 #include "package/package_result.h"
+#include "package/streaming_archive_reader.h"
 
 namespace tess {
 namespace {
