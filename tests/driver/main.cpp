@@ -15,15 +15,22 @@
 //   ["tick", hwnd, control, true|false]   ["select", hwnd, control, entry text|index]
 //   ["close", hwnd]   ["kill", pid]
 //   ["reg-read", root, key, value, view]   ["reg-list", root, key, view]
+//   ["hold-file", path]                           -> hold (the file open without sharing)
+//   ["release-file", hold]
+//   ["watch-memory", pid, timeout, interval?]
+//                        -> exit_code, peak_working_set, peak_private, samples (bytes)
 //   ["ping"]   ["quit"]
 // A control is its id (a number) or its text; a window is described by its caption,
 // class, process id, icon kind and every control's id, class, text and state.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tests/driver/held_files.h"
 #include "tests/driver/json.h"
+#include "tests/driver/memory_watch.h"
 #include "tests/driver/processes.h"
 #include "tests/driver/registry.h"
 #include "tests/driver/windows.h"
@@ -58,6 +65,9 @@ class Session {
     if (command == L"reg-list") {
       return ListRegistryKey(Text(1), Text(2), static_cast<int>(Number(3, 0)));
     }
+    if (command == L"hold-file") return HoldFile();
+    if (command == L"release-file") return ReleaseFile();
+    if (command == L"watch-memory") return WatchMemory();
     return Error("unknown command");
   }
 
@@ -202,7 +212,34 @@ class Session {
     return Ok().Finish();
   }
 
+  std::string HoldFile() {
+    std::string error;
+    int hold = held_files_.Hold(Text(1), &error);
+    if (!hold) return Error(error);
+    return Ok().Add("hold", hold).Finish();
+  }
+
+  std::string ReleaseFile() {
+    if (!held_files_.Release(static_cast<int>(Number(1, 0)))) return Error("no such hold");
+    return Ok().Finish();
+  }
+
+  std::string WatchMemory() {
+    HANDLE process = processes_.Handle(static_cast<DWORD>(Number(1, 0)));
+    if (!process) return Error("the driver did not start that process");
+    MemoryPeaks peaks =
+        WatchUntilExit(process, Timeout(2), static_cast<DWORD>(std::max<int64_t>(1, Number(3, 5))));
+    if (!peaks.ended) return Error("timeout");
+    return Ok()
+        .Add("exit_code", static_cast<int64_t>(peaks.exit_code))
+        .Add("peak_working_set", static_cast<int64_t>(peaks.peak_working_set))
+        .Add("peak_private", static_cast<int64_t>(peaks.peak_private))
+        .Add("samples", peaks.samples)
+        .Finish();
+  }
+
   Processes processes_;
+  HeldFiles held_files_;
   const std::vector<JsonValue>* args_ = nullptr;
 };
 

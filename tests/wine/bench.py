@@ -397,6 +397,23 @@ class Driver:
     def kill(self, pid):
         self.request("kill", pid)
 
+    def hold_file(self, windows_path):
+        """Opens the file without sharing, as a program that has it in use; returns the
+        hold for release_file."""
+        return self.request("hold-file", windows_path)["hold"]
+
+    def release_file(self, hold):
+        self.request("release-file", hold)
+
+    def watch_memory(self, pid, timeout=60, interval_ms=5):
+        """Waits for the process to end, reading its memory counters every interval_ms;
+        returns {exit_code, peak_working_set, peak_private, samples} (bytes)."""
+        reply = self.request("watch-memory", pid, int(timeout * 1000), interval_ms,
+                             timeout=timeout + 10, check=False)
+        if not reply.get("ok"):
+            raise BenchError(f"process {pid} did not end within {timeout} s: {reply}")
+        return reply
+
     def reg_read(self, root, key, value, view=0):
         """The value as {"type": "REG_SZ", "data": ...}, or None when it is missing."""
         reply = self.request("reg-read", root, key, value, view, check=False)
