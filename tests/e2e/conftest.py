@@ -16,6 +16,7 @@ Paths come from options or, as CTest passes them, environment variables:
   --wine-dir / TESS_WINE_DIR             folder with template-win64/ and template-win32/
   --work-dir / TESS_E2E_WORK             where the groups' prefixes go
   --host-tools / TESS_HOST_TOOLS_DIR     folder of the host builder `tessellon`
+  --mutate / TESS_MUTATE                 tess-mutate, which breaks one field of an installer
   --screenshot-dir / TESS_SCREENSHOT_DIR where `screenshot` saves pictures (optional)
 """
 
@@ -39,6 +40,7 @@ OPTIONS = {
     "wine-dir": "TESS_WINE_DIR",
     "work-dir": "TESS_E2E_WORK",
     "host-tools": "TESS_HOST_TOOLS_DIR",
+    "mutate": "TESS_MUTATE",
     "screenshot-dir": "TESS_SCREENSHOT_DIR",
 }
 
@@ -146,6 +148,12 @@ def dialog_fixture(pytestconfig, wine_prefix):
 def host_tools(pytestconfig):
     """The folder of the host builder `tessellon`."""
     return _option(pytestconfig, "host-tools")
+
+
+@pytest.fixture(scope="session")
+def mutate_tool(pytestconfig):
+    """The host tool tess-mutate."""
+    return _option(pytestconfig, "mutate")
 
 
 @pytest.fixture
