@@ -12,6 +12,7 @@
 #include "core/string.h"
 #include "engine/command_line.h"
 #include "install/error_report.h"
+#include "install/install_files.h"
 #include "install/install_log.h"
 #include "install/uninstall_list.h"
 #include "package/engine_image.h"
@@ -73,6 +74,9 @@ struct InstallContext {
   std::unique_ptr<InstallLog> log;
   ErrorReport error_report;
   UninstallList uninstall_list;
+  // What file installation found for the later steps: shortcut requests, shared files,
+  // COM servers, type libraries, drivers, the files written directly.
+  FileInstallLists file_lists;
 
   // Closes and deletes the temporary log and removes the engine's own firewall
   // exception; set by the phases that create them.

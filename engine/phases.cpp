@@ -5,8 +5,6 @@
 
 namespace tess {
 
-void PhaseFiles(InstallContext&) {}
-void PhaseRegistrations(InstallContext&) {}
 void PhaseComponents(InstallContext&) {}
 void PhaseShortcuts(InstallContext&) {}
 void PhaseRegistry(InstallContext&) {}

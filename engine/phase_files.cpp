@@ -1,0 +1,63 @@
+// Phase 9: the archive data, the conditional deletions and the product's files.
+#include "engine/install_context.h"
+#include "engine/phases.h"
+#include "install/conditional_deletions.h"
+#include "install/file_destinations.h"
+#include "install/install_files.h"
+#include "package/own_package.h"
+#include "system/os_info.h"
+#include "system/path.h"
+#include "system/path_variables.h"
+
+namespace tess {
+namespace {
+
+FileFolders FoldersOf(const InstallContext& context) {
+  SystemFacts& facts = DefaultSystemFacts();
+  FileFolders folders;
+  folders.install_dir = context.install_dir;
+  folders.shared_dir = context.setup.SharedPath;
+  const String& subdir = context.setup.UninstallSubdir;
+  folders.uninstall_data_dir =
+      subdir.empty() ? context.install_dir : JoinPath(context.install_dir, subdir);
+  const String windows = facts.WindowsDirectory();
+  folders.system_dir = SystemDirectoryFor(facts.SystemDirectory(), windows, IsNtFamily());
+  folders.fonts_dir = FontsDirectoryFor(facts.ShellFolder(kCsidlFonts), windows);
+  return folders;
+}
+
+}  // namespace
+
+void PhaseFiles(InstallContext& context) {
+  SyncPathContext(context);
+  FileInstallJob job(*context.fs, context.setup, *context.log, context.error_report,
+                     context.uninstall_list, context.file_lists);
+  job.open_archive = [&context](ArchiveView* view, const std::function<void()>& between) {
+    OpenArchiveData(context.package, context.setup.ArchiveInFile != 0, view, between);
+  };
+  job.content_sizes = context.package.header.ContentSizes;
+  job.folders = FoldersOf(context);
+  job.expand = [](String& text) { ExpandPathVariables(text); };
+  job.message = [&context](int number) { return context.setup.Languages.LookupMessage(number); };
+  job.run_deletions = [&context] {
+    DeletionServices services;
+    services.fs = context.fs;
+    services.install_dir = context.install_dir;
+    services.expand_path_variables = [](const String& text) {
+      String expanded = text;
+      ExpandPathVariables(expanded);
+      return expanded;
+    };
+    services.expand_environment = [](const String& text) {
+      String expanded;
+      return DefaultSystemFacts().ExpandEnvironment(text, &expanded) ? expanded : text;
+    };
+    services.log = context.log.get();
+    services.report = &context.error_report;
+    DeletionOutcome outcome = RunFileDeletions(context.setup.FileDeletions, true, services);
+    if (outcome.reboot_required) context.setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
+  };
+  InstallFiles(job);
+}
+
+}  // namespace tess
