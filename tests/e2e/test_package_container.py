@@ -2,6 +2,7 @@
 whose package header is broken, a package for another engine version, and the
 uninstaller image of an installer that strips its package."""
 
+import tomllib
 from pathlib import Path
 
 import pytest
@@ -14,7 +15,9 @@ WINE_ARCHES = ("win64", "win32")
 
 # The example product: three languages, so a stop that comes before the package's
 # texts are read must still speak the built-in English.
-EXAMPLE_PROJECT = Path(__file__).resolve().parents[2] / "examples" / "hello" / "project.toml"
+SOURCE_DIR = Path(__file__).resolve().parents[2]
+EXAMPLE_PROJECT = SOURCE_DIR / "examples" / "hello" / "project.toml"
+EXAMPLE_CATALOG = SOURCE_DIR / "builder" / "catalog" / "en.toml"
 
 
 @pytest.fixture(scope="module")
@@ -51,39 +54,43 @@ def test_engine_without_package_says_there_is_no_installation_data(driver, engin
 
 
 # Each row breaks one field of the good installer (tess-mutate FIELD VALUE) so that
-# exactly one check fails. The archive is opened only when file installation begins,
-# so those rows run unattended, which reaches it without any page; the fatal box is
-# shown in automatic mode too. A broken PE signature position or section count (43,
-# 44) is not here: Wine's loader refuses such a file before the engine runs, so those
+# exactly one check fails. Header checks come before the package's texts are read, so
+# they speak the built-in English. The archive is opened only when file installation
+# begins, long after the texts were read: those rows run unattended, which reaches it
+# without any page (the fatal box is shown in automatic mode too), and show the
+# package's own corrupt text. A broken PE signature position or section count (43, 44)
+# is not here: Wine's loader refuses such a file before the engine runs, so those
 # checks are tested on this side only.
-ARCHIVE_NOT_OPENED = pytest.mark.xfail(
-    strict=True, reason="the run does not open the archive data until file installation does")
+BUILT_IN, PACKAGE = "built-in", "package"
 CORRUPT_HEADERS = [
-    (("raw-pointer", "0"), "", 9),
-    (("magic", "0xA4F23DE4"), "", 20),
-    (("packed-size", "0"), "", 22),
-    (("packed-size", "52428800"), "", 22),
-    (("payload-size", "-1"), "", 45),
-    (("file-count", "-1"), "", 27),
-    (("archive-size", "-1"), "", 29),
-    (("content-size", "0", "0x40000001"), "", 28),
-    (("description",), "", 47),
-    (("description-checksum",), "", 25),
-    pytest.param(("archive",), "/a", 55, marks=ARCHIVE_NOT_OPENED),
-    pytest.param(("archive-size", "+1"), "/a", 46, marks=ARCHIVE_NOT_OPENED),
+    (("raw-pointer", "0"), "", 9, BUILT_IN),
+    (("magic", "0xA4F23DE4"), "", 20, BUILT_IN),
+    (("packed-size", "0"), "", 22, BUILT_IN),
+    (("packed-size", "52428800"), "", 22, BUILT_IN),
+    (("payload-size", "-1"), "", 45, BUILT_IN),
+    (("file-count", "-1"), "", 27, BUILT_IN),
+    (("archive-size", "-1"), "", 29, BUILT_IN),
+    (("content-size", "0", "0x40000001"), "", 28, BUILT_IN),
+    (("description",), "", 47, BUILT_IN),
+    (("description-checksum",), "", 25, BUILT_IN),
+    (("archive",), "/a", 55, PACKAGE),
+    (("archive-size", "+1"), "/a", 46, PACKAGE),
 ]
 
 
-def _row_id(row):
-    field, _, code = row.values if hasattr(row, "values") else row
-    return f"{'-'.join(field)}-{code}"
+def corrupt_text(texts, code):
+    if texts == BUILT_IN:
+        return BUILT_IN_CORRUPT_TEXT.format(code=code)
+    # The example's English is the builder's catalogue; its message 13 takes the code.
+    catalog = tomllib.loads(EXAMPLE_CATALOG.read_text(encoding="utf-8"))
+    return catalog["messages"]["13"].replace("%d", str(code))
 
 
-@pytest.mark.parametrize("field, tail, code", CORRUPT_HEADERS,
-                         ids=[_row_id(row) for row in CORRUPT_HEADERS])
-def test_broken_header_shows_built_in_corrupt_text_with_its_code(driver, wine_prefix, tools,
-                                                                 good_installer, field, tail,
-                                                                 code):
+@pytest.mark.parametrize("field, tail, code, texts", CORRUPT_HEADERS,
+                         ids=[f"{'-'.join(f)}-{c}" for f, _, c, _ in CORRUPT_HEADERS])
+def test_broken_header_shows_corrupt_text_with_its_code(driver, wine_prefix, tools,
+                                                        good_installer, field, tail, code,
+                                                        texts):
     if field == ("archive-size", "+1"):
         archive_size = tools.inspect_json(good_installer)["header"]["ArchiveSize"]
         field = ("archive-size", str(archive_size + 1))
@@ -95,7 +102,7 @@ def test_broken_header_shows_built_in_corrupt_text_with_its_code(driver, wine_pr
     outcome = run_to_end(driver, staged(wine_prefix, broken).command(tail))
 
     box = single_error_box(outcome)
-    assert box_text(box) == BUILT_IN_CORRUPT_TEXT.format(code=code)
+    assert box_text(box) == corrupt_text(texts, code)
 
 
 @pytest.mark.parametrize("version", ["26.9.9", "27.0.4", "27.1.3"])
