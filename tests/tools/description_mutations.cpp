@@ -99,9 +99,11 @@ std::string WithDescription(const std::string& f, const builder::InstallerReport
   h.DescriptionChecksum = PackageChecksum(description.bytes(), description.length());
   ScrambleBlock(packed.data(), static_cast<int64_t>(packed.size()), h.DescriptionChecksum);
   h.PackedSize = static_cast<int32_t>(packed.size());
-  const std::string archive(
-      reinterpret_cast<const char*>(f.data()) + s.pointer_to_raw_data + r.header.ArchiveOffset,
-      static_cast<size_t>(h.ArchiveSize));
+  const int64_t archive_start = int64_t{s.pointer_to_raw_data} + r.header.ArchiveOffset;
+  if (h.ArchiveSize < 0 || archive_start + h.ArchiveSize > static_cast<int64_t>(f.size()))
+    Die("the archive data lies outside the file");
+  const std::string archive(f, static_cast<size_t>(archive_start),
+                            static_cast<size_t>(h.ArchiveSize));
   const int64_t header_length = PackageHeaderLength(h.EngineVersion, h.FileCount);
   h.PayloadSize = static_cast<int32_t>(header_length + h.PackedSize + h.ArchiveSize);
 
@@ -120,9 +122,9 @@ std::string WithDescription(const std::string& f, const builder::InstallerReport
 
 // Applies a description field; false when the field is not one of them.
 bool EditDescription(const std::string& field, const char* given, String& description) {
-  auto value = [&](int) { return Required(field, given); };
+  auto value = [&] { return Required(field, given); };
   if (field == "description-cut") {
-    int64_t cut = Number(value(1));
+    int64_t cut = Number(value());
     if (cut < 1 || cut >= description.length()) Die("cannot cut that much");
     description.SetLength(static_cast<int32_t>(description.length() - cut));
     return true;
@@ -136,28 +138,28 @@ bool EditDescription(const std::string& field, const char* given, String& descri
   SetupData d;
   if (field == "pacing-time") {
     d = StoredSetupData(description);
-    d.PacingTime = static_cast<uint16_t>(Number(value(1)));
+    d.PacingTime = static_cast<uint16_t>(Number(value()));
   } else if (field == "languages") {
-    if (Number(value(1)) != 0) Die("only 0 languages can be asked for");
+    if (Number(value()) != 0) Die("only 0 languages can be asked for");
     d = StoredSetupData(description);
     d.Languages.names.Clear();
     d.Languages.messages.Clear();
   } else if (field == "license-texts") {
     d = StoredSetupData(description);
     d.LicenseTexts.Clear();
-    for (int32_t i = 0, n = Count(value(1)); i < n; ++i)
+    for (int32_t i = 0, n = Count(value()); i < n; ++i)
       d.LicenseTexts.Add(String(("Licence " + std::to_string(i + 1) + "\r\n").c_str()));
   } else if (field == "deletions") {
     d = StoredSetupData(description);
     d.FileDeletions.Clear();
-    for (int32_t i = 0, n = Count(value(1)); i < n; ++i) {
+    for (int32_t i = 0, n = Count(value()); i < n; ++i) {
       FileDeletion& r = d.FileDeletions.Emplace();
       r.specification = String(("%InstallDir%\\stale" + std::to_string(i) + ".tmp").c_str());
     }
   } else if (field == "close-programs") {
     d = StoredSetupData(description);
     d.AutoCloseEntries.Clear();
-    for (int32_t i = 0, n = Count(value(1)); i < n; ++i) {
+    for (int32_t i = 0, n = Count(value()); i < n; ++i) {
       AutoCloseEntry& e = d.AutoCloseEntries.Emplace();
       e.class_pattern = String(("NoSuchWindowClass" + std::to_string(i)).c_str());
       e.program_name = "Nothing";
