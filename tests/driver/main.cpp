@@ -17,6 +17,7 @@
 //   ["reg-read", root, key, value, view]   ["reg-list", root, key, view]
 //   ["hold-file", path]                           -> hold (the file open without sharing)
 //   ["release-file", hold]
+//   ["list-tree", folder]                         -> files: path, attributes, size, times
 //   ["watch-memory", pid, timeout, interval?]
 //                        -> exit_code, peak_working_set, peak_private, samples (bytes)
 //   ["ping"]   ["quit"]
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/file_tree.h"
 #include "tests/driver/held_files.h"
 #include "tests/driver/json.h"
 #include "tests/driver/memory_watch.h"
@@ -68,6 +70,7 @@ class Session {
     if (command == L"hold-file") return HoldFile();
     if (command == L"release-file") return ReleaseFile();
     if (command == L"watch-memory") return WatchMemory();
+    if (command == L"list-tree") return ListTree();
     return Error("unknown command");
   }
 
@@ -222,6 +225,13 @@ class Session {
   std::string ReleaseFile() {
     if (!held_files_.Release(static_cast<int>(Number(1, 0)))) return Error("no such hold");
     return Ok().Finish();
+  }
+
+  std::string ListTree() {
+    std::string error;
+    std::string files = ListFileTree(Text(1), &error);
+    if (files.empty()) return Error(error);
+    return Ok().AddRaw("files", files).Finish();
   }
 
   std::string WatchMemory() {

@@ -405,6 +405,12 @@ class Driver:
     def release_file(self, hold):
         self.request("release-file", hold)
 
+    def list_tree(self, windows_folder):
+        """The files below the folder as Windows shows them: {relative path: {attributes,
+        size, write_time, creation_time}}, times in 100 ns units since 1601 (UTC)."""
+        files = self.request("list-tree", windows_folder, timeout=120)["files"]
+        return {f.pop("path"): f for f in files}
+
     def watch_memory(self, pid, timeout=60, interval_ms=5):
         """Waits for the process to end, reading its memory counters every interval_ms;
         returns {exit_code, peak_working_set, peak_private, samples} (bytes)."""
