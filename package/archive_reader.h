@@ -26,6 +26,31 @@ struct ArchiveReadOptions {
   std::function<void()> on_chunk;
 };
 
+// The chunk-reading step both archive readers share: reads the next chunk, checks it,
+// decodes it and queues its bytes for the record reassembly.
+class ArchiveChunkStream {
+ public:
+  ArchiveChunkStream(const uint8_t* archive, int64_t length, ArchiveReadOptions options);
+
+  // Reads one chunk into the queue: kPackageOk, or 61 or 63 for its head, 62 for its
+  // checksum, 60 when it does not decode.
+  int ReadChunk();
+  bool AtEnd() const { return archive_.AtEnd(); }
+  // After the last record: 80 when archive data is left unread, 83 when decoded bytes
+  // are left in the queue.
+  int Finish() const;
+
+  ChunkQueue& queue() { return queue_; }
+  int64_t chunks_read() const { return chunks_read_; }
+  int64_t position() const { return archive_.position(); }
+
+ private:
+  ByteReader archive_;
+  ArchiveReadOptions options_;
+  ChunkQueue queue_;
+  int64_t chunks_read_ = 0;
+};
+
 class ArchiveReader {
  public:
   ArchiveReader(const uint8_t* archive, int64_t length, const Vector<int32_t>& content_sizes,
@@ -33,25 +58,20 @@ class ArchiveReader {
 
   int32_t record_count() const { return content_sizes_.Count(); }
   int32_t records_read() const { return next_record_; }
-  int64_t chunks_read() const { return chunks_read_; }
-  int64_t archive_position() const { return archive_.position(); }
+  int64_t chunks_read() const { return chunks_.chunks_read(); }
+  int64_t archive_position() const { return chunks_.position(); }
 
   // Reads the next record. Returns kPackageOk or a corrupt code: 61, 63, 62, 60 for its
   // chunks, the record codes of ParseFileRecord, 63 when the archive ends first.
   int Next(FileRecord* record);
   // After the last record: 80 when archive data is left unread, 83 when decoded bytes
   // are left in the queue.
-  int Finish() const;
+  int Finish() const { return chunks_.Finish(); }
 
  private:
-  int ReadChunk();
-
-  ByteReader archive_;
+  ArchiveChunkStream chunks_;
   const Vector<int32_t>& content_sizes_;
-  ArchiveReadOptions options_;
-  ChunkQueue queue_;
   int32_t next_record_ = 0;
-  int64_t chunks_read_ = 0;
 };
 
 }  // namespace tess

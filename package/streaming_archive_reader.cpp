@@ -6,7 +6,6 @@
 #include "package/byte_reader.h"
 #include "package/package_header.h"
 #include "package/package_result.h"
-#include "package/packed_block.h"
 
 namespace tess {
 
@@ -43,34 +42,21 @@ StreamingArchiveReader::StreamingArchiveReader(const uint8_t* archive, int64_t l
                                                const Vector<int32_t>& content_sizes,
                                                ArchiveReadOptions options,
                                                int32_t whole_record_limit)
-    : archive_(archive, length),
+    : chunks_(archive, length, std::move(options)),
       content_sizes_(content_sizes),
-      options_(std::move(options)),
-      whole_record_limit_(whole_record_limit) {
-  if (!options_.decode)
-    options_.decode = [](String& block) { return DecodePackedBlock(block, kMaxDecodedChunk); };
-}
+      whole_record_limit_(whole_record_limit) {}
 
 int StreamingArchiveReader::ReadChunk() {
-  if (options_.on_chunk) options_.on_chunk();
-  ArchiveChunk chunk;
-  if (int code = ReadArchiveChunk(archive_, &chunk)) return code;
-  if (options_.verify_chunk_checksums &&
-      PackageChecksum(chunk.stored, chunk.length) != chunk.checksum)
-    return kCorruptChunkChecksum;
-  String bytes(reinterpret_cast<const char*>(chunk.stored), chunk.length);
-  if (options_.packed_chunks && !options_.decode(bytes)) return kCorruptChunkDecode;
-  queue_.Append(std::move(bytes));
-  peak_queued_ = std::max(peak_queued_, queue_.Pending());
-  ++chunks_read_;
+  if (int code = chunks_.ReadChunk()) return code;
+  peak_queued_ = std::max(peak_queued_, chunks_.queue().Pending());
   return kPackageOk;
 }
 
 int StreamingArchiveReader::Fill() {
-  while (queue_.Empty()) {
+  while (chunks_.queue().Empty()) {
     // Running out of archive data inside a record: a chunk that should have been there
     // runs past the end.
-    if (archive_.AtEnd()) return kCorruptChunkPastEnd;
+    if (chunks_.AtEnd()) return kCorruptChunkPastEnd;
     if (int code = ReadChunk()) return code;
   }
   return kPackageOk;
@@ -83,10 +69,10 @@ int StreamingArchiveReader::TakeBody(int64_t count,
     if (int code = Fill()) return code;
     const uint8_t* bytes;
     int32_t available;
-    queue_.FrontView(&bytes, &available);
+    chunks_.queue().FrontView(&bytes, &available);
     int32_t n = static_cast<int32_t>(std::min<int64_t>(available, count));
     if (out) out(bytes, n);
-    queue_.Consume(n);
+    chunks_.queue().Consume(n);
     count -= n;
     body_left_ -= n;
   }
@@ -101,23 +87,23 @@ int StreamingArchiveReader::Next(FileRecord* record) {
   const int32_t content_size = content_sizes_[next_record_];
   for (;;) {
     int32_t length;
-    if (queue_.PeekLength(&length) && length >= 0) {
+    if (chunks_.queue().PeekLength(&length) && length >= 0) {
       if (length > whole_record_limit_) break;
       String body;
-      if (queue_.TakeRecord(&body)) {
+      if (chunks_.queue().TakeRecord(&body)) {
         int code = ParseFileRecord(std::move(body), content_size, record);
         if (code == kPackageOk) ++next_record_;
         return code;
       }
     }
-    if (archive_.AtEnd()) return kCorruptChunkPastEnd;
+    if (chunks_.AtEnd()) return kCorruptChunkPastEnd;
     if (int code = ReadChunk()) return code;
   }
 
   // A long record: its fields now, its content through ReadContent.
   int32_t length;
-  queue_.PeekLength(&length);
-  queue_.Consume(4);
+  chunks_.queue().PeekLength(&length);
+  chunks_.queue().Consume(4);
   body_left_ = length;
   *record = FileRecord();
   // The fields fill the body up to the content and its 4-byte checksum; a body that is
@@ -173,12 +159,6 @@ int StreamingArchiveReader::ReadContent(ContentSink* sink) {
   ++next_record_;
   last_content_checksum_ = LoadU32(tail.bytes());
   if (last_content_checksum_ != sum.Value()) return kCorruptContentChecksum;
-  return kPackageOk;
-}
-
-int StreamingArchiveReader::Finish() const {
-  if (!archive_.AtEnd()) return kCorruptArchiveLeftOver;
-  if (!queue_.Empty()) return kCorruptQueueLeftOver;
   return kPackageOk;
 }
 

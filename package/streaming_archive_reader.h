@@ -53,7 +53,7 @@ class StreamingArchiveReader {
 
   int32_t record_count() const { return content_sizes_.Count(); }
   int32_t records_read() const { return next_record_; }
-  int64_t chunks_read() const { return chunks_read_; }
+  int64_t chunks_read() const { return chunks_.chunks_read(); }
 
   // Reads the next record: kPackageOk or the corrupt codes of ArchiveReader::Next.
   // When content_pending() is true afterwards, only the fields were read (the body and
@@ -68,25 +68,23 @@ class StreamingArchiveReader {
   uint32_t last_content_checksum() const { return last_content_checksum_; }
   // After the last record: 80 when archive data is left unread, 83 when decoded bytes
   // are left in the queue.
-  int Finish() const;
+  int Finish() const { return chunks_.Finish(); }
 
   // The most decoded bytes the queue held at once (for measurements).
   int64_t peak_queued() const { return peak_queued_; }
 
  private:
+  // Reads one chunk and notes the queue's new size.
   int ReadChunk();
   // Makes at least one unconsumed byte available.
   int Fill();
   // Consumes count bytes of the current body, passing them to out when given.
   int TakeBody(int64_t count, const std::function<void(const uint8_t*, int32_t)>& out);
 
-  ByteReader archive_;
+  ArchiveChunkStream chunks_;
   const Vector<int32_t>& content_sizes_;
-  ArchiveReadOptions options_;
   int32_t whole_record_limit_;
-  ChunkQueue queue_;
   int32_t next_record_ = 0;
-  int64_t chunks_read_ = 0;
   int64_t peak_queued_ = 0;
 
   // The streamed record: body bytes not yet consumed, the content still to come (-1:
