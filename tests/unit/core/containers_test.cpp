@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/checksum.h"
-#include "fatal_catcher.h"
+#include "tests/support/fatal_catcher.h"
 
 namespace tess {
 namespace {

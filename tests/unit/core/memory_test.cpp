@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/fatal.h"
-#include "fatal_catcher.h"
+#include "tests/support/fatal_catcher.h"
 
 namespace tess {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/string.h"
-#include "fatal_catcher.h"
+#include "tests/support/fatal_catcher.h"
 
 namespace tess {
 namespace {

@@ -1,5 +1,5 @@
-// Shared fixtures of the install tests: a scratch drive on the real file system and a
-// way to catch fatal stops.
+// Shared fixtures of the install tests: a scratch drive on the real file system, the
+// fatal-stop catcher of every test folder and FILETIME values of dates.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,28 +12,12 @@
 #include "core/fatal.h"
 #include "core/string.h"
 #include "system/file_layer.h"
+#include "tests/support/fatal_catcher.h"
 #if !defined(_WIN32)
 #include "system/host_file_system.h"
 #endif
 
 namespace tess::testing {
-
-// Thrown by the fatal callback so that a stop can be caught.
-struct FatalStopped {
-  std::string text;
-};
-
-class FatalCatcher {
- public:
-  FatalCatcher() {
-    ResetFatalStateForTesting();
-    SetFatalCallback([](const String& text) { throw FatalStopped{text.str()}; });
-  }
-  ~FatalCatcher() {
-    SetFatalCallback(nullptr);
-    ResetFatalStateForTesting();
-  }
-};
 
 #if !defined(_WIN32)
 // Whether the tests that run on a scratch drive are built (they use the host file

@@ -6,6 +6,7 @@
 
 #include "core/fatal.h"
 #include "package/setup_data.h"
+#include "tests/support/fatal_catcher.h"
 #include "tests/unit/package/setup_data_test_support.h"
 
 namespace tess {
@@ -116,30 +117,21 @@ TEST(LanguageTableTest, StartupChoiceShowsThePageOnlyForSeveralLanguagesInteract
 }
 
 // The fatal path with a callback that throws, so a stop can be examined.
-struct FatalText {
-  std::string text;
-};
-
 class CorruptTextTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetFatalStateForTesting();
-    SetFatalCallback([](const String& text) { throw FatalText{text.str()}; });
-  }
-  void TearDown() override {
-    UseLanguageTableForCorruptText(nullptr);
-    SetFatalCallback(nullptr);
-    ResetFatalStateForTesting();
-  }
+  void TearDown() override { UseLanguageTableForCorruptText(nullptr); }
   static std::string StopText(int code) {
     try {
       ReportCorrupt(code);
-    } catch (const FatalText& stop) {
+    } catch (const testing::FatalStopped& stop) {
       ResetFatalStateForTesting();
       return stop.text;
     }
     return "(no stop)";
   }
+
+ private:
+  testing::FatalCatcher catcher_;
 };
 
 TEST_F(CorruptTextTest, BrokenEndMarkerIsReportedWithThePackagesMessage13) {

@@ -7,15 +7,12 @@
 #include "core/fatal.h"
 #include "system/memory_registry.h"
 #include "system/registry.h"
+#include "tests/support/fatal_catcher.h"
 
 namespace tess {
 namespace {
 
 String Bytes(const char* data, int32_t n) { return String(data, n); }
-
-struct FatalText {
-  std::string text;
-};
 
 class RegistryKeyTest : public ::testing::Test {
  protected:
@@ -224,7 +221,7 @@ TEST_F(RegistryKeyTest, BoolAndRealReadTheirTexts) {
 }
 
 TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
-  SetFatalCallback([](const String& text) { throw FatalText{text.str()}; });
+  testing::FatalCatcher catcher;
   SetRegistryProductName("Foo App");
   reg.CreateKeyPath(RegistryRoot::kLocalMachine, "Software\\Foo");
   RegistryKey key(reg);
@@ -232,7 +229,7 @@ TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
   try {
     key.ReadString("InstallPath", "", kRegReadRequired);
     ADD_FAILURE() << "no fatal stop";
-  } catch (const FatalText& stop) {
+  } catch (const testing::FatalStopped& stop) {
     EXPECT_EQ(stop.text,
               "The following registry key is required by Foo App, but is invalid or does not "
               "exist:\n\nHKEY_LOCAL_MACHINE\\Software\\Foo\\InstallPath\n\nIf you have tried "
@@ -242,12 +239,10 @@ TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
   ResetFatalStateForTesting();
   // A missing key stops as well; a present value does not.
   RegistryKey none(reg);
-  EXPECT_THROW(none.ReadNumber("X", 0, kRegReadRequired), FatalText);
+  EXPECT_THROW(none.ReadNumber("X", 0, kRegReadRequired), testing::FatalStopped);
   ResetFatalStateForTesting();
   reg.SetString(RegistryRoot::kLocalMachine, "Software\\Foo", "InstallPath", "C:\\Foo");
   EXPECT_EQ(key.ReadString("InstallPath", "", kRegReadRequired), "C:\\Foo");
-  ResetFatalStateForTesting();
-  SetFatalCallback(nullptr);
   SetRegistryProductName("");
 }
 
