@@ -1,8 +1,6 @@
 // Code-page conversion without the system's tables: UTF-8, Windows-1252 (also standing
 // for the system's default code page) and ISO-8859-1, enough for host tests and tools.
-#include <cstring>
-
-#include "core/string.h"
+#include "core/string_convert.h"
 
 namespace tess {
 namespace {
@@ -123,13 +121,7 @@ int SingleByteOf(char16_t unit, int code_page) {
 
 }  // namespace
 
-bool String::ToWide(const char* bytes, int32_t length, int code_page, String& out) {
-  if (bytes && (length == kAll || length < 0)) length = static_cast<int32_t>(std::strlen(bytes));
-  String result;  // bytes may lie in out
-  if (!bytes || length <= 0) {
-    out = std::move(result);
-    return true;
-  }
+bool ConvertToWide(const char* bytes, int32_t length, int code_page, String& result) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes);
   code_page = NormalCodePage(code_page);
   if (code_page == kCodePageUtf8) {
@@ -144,28 +136,15 @@ bool String::ToWide(const char* bytes, int32_t length, int code_page, String& ou
       result.data()[2 * i + 1] = static_cast<char>(unit >> 8);
     }
   } else {
-    out.Clear();
     return false;
   }
-  out = std::move(result);
   return true;
 }
 
-bool String::FromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
-                      String& out) {
-  if (units && (count == kAll || count < 0)) {
-    count = 0;
-    while (units[count]) ++count;
-  }
-  String result;  // units may lie in out
-  if (!units || count <= 0) {
-    out = std::move(result);
-    return true;
-  }
+bool ConvertFromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
+                     String& result) {
   code_page = NormalCodePage(code_page);
-  if (code_page == kCodePageUtf16) {
-    result.Assign(reinterpret_cast<const char*>(units), 2 * count);
-  } else if (code_page == kCodePageUtf8) {
+  if (code_page == kCodePageUtf8) {
     EncodeUtf8(units, count, result);
   } else if (code_page == kCodePage1252 || code_page == kCodePageLatin1) {
     char fallback = default_char && *default_char ? *default_char : '?';
@@ -175,10 +154,8 @@ bool String::FromWide(const char16_t* units, int32_t count, int code_page, const
       result.data()[i] = b >= 0 ? static_cast<char>(b) : fallback;
     }
   } else {
-    out.Clear();
     return false;
   }
-  out = std::move(result);
   return true;
 }
 

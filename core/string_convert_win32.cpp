@@ -1,9 +1,7 @@
 // Code-page conversion through the system's MultiByteToWideChar and WideCharToMultiByte.
 #include <windows.h>
 
-#include <cstring>
-
-#include "core/string.h"
+#include "core/string_convert.h"
 
 namespace tess {
 namespace {
@@ -14,13 +12,7 @@ UINT SystemCodePage(int code_page) {
 
 }  // namespace
 
-bool String::ToWide(const char* bytes, int32_t length, int code_page, String& out) {
-  if (bytes && (length == kAll || length < 0)) length = static_cast<int32_t>(std::strlen(bytes));
-  String result;  // bytes may lie in out
-  if (!bytes || length <= 0) {
-    out = std::move(result);
-    return true;
-  }
+bool ConvertToWide(const char* bytes, int32_t length, int code_page, String& result) {
   const UINT cp = SystemCodePage(code_page);
   // Some code pages (UTF-8 among them) reject MB_PRECOMPOSED: then without flags.
   DWORD flags = MB_PRECOMPOSED;
@@ -29,37 +21,16 @@ bool String::ToWide(const char* bytes, int32_t length, int code_page, String& ou
     flags = 0;
     n = MultiByteToWideChar(cp, flags, bytes, length, nullptr, 0);
   }
-  if (n > 0 && n <= kMaxLength / 2) {
-    result.SetLength(2 * n);
-    n = MultiByteToWideChar(cp, flags, bytes, length, reinterpret_cast<LPWSTR>(result.data()), n);
-  } else {
-    n = 0;
-  }
-  if (n <= 0) {
-    out.Clear();
-    return false;
-  }
+  if (n <= 0 || n > String::kMaxLength / 2) return false;
   result.SetLength(2 * n);
-  out = std::move(result);
+  n = MultiByteToWideChar(cp, flags, bytes, length, reinterpret_cast<LPWSTR>(result.data()), n);
+  if (n <= 0) return false;
+  result.SetLength(2 * n);
   return true;
 }
 
-bool String::FromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
-                      String& out) {
-  if (units && (count == kAll || count < 0)) {
-    count = 0;
-    while (units[count]) ++count;
-  }
-  String result;  // units may lie in out
-  if (!units || count <= 0) {
-    out = std::move(result);
-    return true;
-  }
-  if (code_page == kCodePageUtf16) {
-    result.Assign(reinterpret_cast<const char*>(units), 2 * count);
-    out = std::move(result);
-    return true;
-  }
+bool ConvertFromWide(const char16_t* units, int32_t count, int code_page, const char* default_char,
+                     String& result) {
   const UINT cp = SystemCodePage(code_page);
   // UTF-7 and UTF-8 take neither flags nor a default character.
   const bool utf = code_page == kCodePageUtf7 || code_page == kCodePageUtf8;
@@ -71,18 +42,11 @@ bool String::FromWide(const char16_t* units, int32_t count, int code_page, const
     flags = 0;
     n = WideCharToMultiByte(cp, flags, source, count, nullptr, 0, fallback, nullptr);
   }
-  if (n > 0 && n <= kMaxLength) {
-    result.SetLength(n);
-    n = WideCharToMultiByte(cp, flags, source, count, result.data(), n, fallback, nullptr);
-  } else {
-    n = 0;
-  }
-  if (n <= 0) {
-    out.Clear();
-    return false;
-  }
+  if (n <= 0 || n > String::kMaxLength) return false;
   result.SetLength(n);
-  out = std::move(result);
+  n = WideCharToMultiByte(cp, flags, source, count, result.data(), n, fallback, nullptr);
+  if (n <= 0) return false;
+  result.SetLength(n);
   return true;
 }
 
