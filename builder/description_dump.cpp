@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builder/project_options.h"
+#include "builder/report_text.h"
 #include "core/checksum.h"
 
 namespace tess::builder {
@@ -19,32 +20,7 @@ struct Node {
   std::variant<std::string, int64_t, double, bool, Object, List> value;
 };
 
-// cp1252 text (or UTF-8 behind its mark) as UTF-8 for display.
-std::string ToUtf8(const String& text) {
-  static const char32_t kHigh[32] = {
-      0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-  if (text.StartsWith("\xEF\xBB\xBF")) return text.Mid(3).str();
-  std::string out;
-  for (int32_t i = 0; i < text.length(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    char32_t c = b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-Node Text(const String& s) { return {ToUtf8(s)}; }
+Node Text(const String& s) { return {PackageTextUtf8(s.view())}; }
 Node Int(int64_t v) { return {v}; }
 Node Bool(bool v) { return {v}; }
 
@@ -253,38 +229,6 @@ Node Describe(const SetupData& d) {
   return {o};
 }
 
-void JsonString(std::string& out, const std::string& s) {
-  out += '"';
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04X", c);
-          out += esc;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
 std::string Number(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", v);
@@ -295,7 +239,7 @@ void Json(std::string& out, const Node& n, int depth) {
   const std::string pad(static_cast<size_t>(depth + 1) * 2, ' ');
   const std::string close(static_cast<size_t>(depth) * 2, ' ');
   if (auto* s = std::get_if<std::string>(&n.value)) {
-    JsonString(out, *s);
+    AppendJsonString(out, *s);
   } else if (auto* i = std::get_if<int64_t>(&n.value)) {
     out += std::to_string(*i);
   } else if (auto* r = std::get_if<double>(&n.value)) {
@@ -310,7 +254,7 @@ void Json(std::string& out, const Node& n, int depth) {
     out += "{\n";
     for (size_t k = 0; k < o->size(); ++k) {
       out += pad;
-      JsonString(out, (*o)[k].first);
+      AppendJsonString(out, (*o)[k].first);
       out += ": ";
       Json(out, (*o)[k].second, depth + 1);
       out += k + 1 < o->size() ? ",\n" : "\n";

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "builder/description_dump.h"
+#include "builder/report_text.h"
 
 namespace tess::builder {
 namespace {
@@ -13,37 +14,12 @@ std::string Format(const char* format, auto... args) {
   return buffer;
 }
 
+// Every text of the report, the package's among them, as code-page 1252 text shown in
+// UTF-8, so the output stays valid UTF-8 and shows what the engine would show.
 std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        // Package texts are 8-bit code-page text: bytes outside ASCII are shown as the
-        // Latin-1 code points they most likely are, so the output stays valid UTF-8.
-        if (c < 0x20)
-          out += Format("\\u%04x", c);
-        else if (c < 0x80)
-          out += static_cast<char>(c);
-        else
-          out += Format("\\u%04x", c);
-    }
-  }
-  return out + "\"";
+  std::string out;
+  AppendJsonString(out, PackageTextUtf8(s));
+  return out;
 }
 
 std::string DateText(const StoredDateTime& d) {

@@ -173,5 +173,22 @@ TEST(Inspect, ReportsTheInstallerAsTextAndJson) {
   EXPECT_EQ(ReadInstaller(Engine()).result, kNoInstallationData);
 }
 
+// Package texts are code-page 1252 wherever the report shows them: the product name
+// reads the same in the header summary and in the full description.
+TEST(Inspect, PackageTextsAreCodePage1252InEveryPartOfTheJson) {
+  SetupData setup = MinimalSetupData("Caf\xE9 \x80 \x81 \"q\"");
+  std::vector<ArchiveEntry> entries = Entries();
+  entries[0].record.name = "\x93notes\x94.txt";
+  const std::string json =
+      InspectJson(ReadInstaller(BuildInstallerBytes(Engine(), setup, entries, {}, nullptr)));
+  const std::string name = "\"DisplayName\": \"Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81 \\\"q\\\"\"";
+  const size_t first = json.find(name);
+  ASSERT_NE(first, std::string::npos) << json;
+  EXPECT_NE(json.find(name, first + 1), std::string::npos) << "shown alike twice\n" << json;
+  EXPECT_NE(json.find("\"name\": \"\xE2\x80\x9Cnotes\xE2\x80\x9D.txt\""), std::string::npos)
+      << json;
+  EXPECT_EQ(json.find("\\u00"), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace tess::builder

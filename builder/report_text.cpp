@@ -1,0 +1,54 @@
+#include "builder/report_text.h"
+
+#include <cstdio>
+
+#include "core/string.h"
+
+namespace tess::builder {
+
+std::string PackageTextUtf8(std::string_view text) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (text.starts_with(kUtf8Mark)) return std::string(text.substr(kUtf8Mark.size()));
+  // Bytes 0x80 to 0x9F that 1252 leaves unassigned come out as the C1 controls.
+  String wide, utf8;
+  if (!String::ToWide(text.data(), static_cast<int32_t>(text.size()), 1252, wide) ||
+      !String::FromWide(reinterpret_cast<const char16_t*>(wide.bytes()), wide.length() / 2,
+                        kCodePageUtf8, nullptr, utf8)) {
+    return std::string(text);
+  }
+  return utf8.str();
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (unsigned char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04X", c);
+          out += esc;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace tess::builder
