@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "builder/offline_setup_hooks.h"
 #include "package/archive_data.h"
 #include "package/archive_reader.h"
 #include "package/byte_reader.h"
@@ -13,25 +14,6 @@
 
 namespace tess::builder {
 namespace {
-
-// The description is read without a system: no window, no redirection, folders as
-// placeholders the engine would fill in.
-class OfflineHooks : public SetupDataHooks {
- public:
-  void CreateInstallerWindow(const SetupData&) override {}
-  bool IsServer2003OrLaterNotXp() override { return true; }
-  bool DisableFsRedirection() override { return true; }
-  String WindowsDirectory() override { return "C:\\Windows"; }
-  String ProgramFilesFolder() override { return "C:\\Program Files"; }
-  String CommonAppDataFolder() override { return "C:\\ProgramData"; }
-  String CommonFilesFolder() override { return "C:\\Program Files\\Common Files"; }
-  void ExpandPathVariables(String&, const SetupData&) override {}
-  void ExpandTextPlaceholders(String&, const SetupData&) override {}
-  String ResolvePath(const String& path, const String& base) override {
-    if (path.length() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'))) return path;
-    return base.EndsWith('\\') ? base + path : base + "\\" + path;
-  }
-};
 
 struct CodeText {
   int code;
@@ -129,7 +111,7 @@ bool Read(const std::string& file, InstallerReport& r) {
   if (!DecodePackedBlock(description, kPackedBlockMaxOutput))
     return Fail(r, kCorruptDescriptionBlock);
   r.description_size = description.length();
-  OfflineHooks hooks;
+  OfflineSetupHooks hooks;
   SetupReadOptions options;
   options.description_checksum = r.header.DescriptionChecksum;
   int code = ReadSetupData(description.bytes(), description.length(), options, hooks, r.setup);

@@ -11,6 +11,7 @@
 
 #include "builder/description_dump.h"
 #include "builder/message_catalog.h"
+#include "builder/offline_setup_hooks.h"
 #include "builder/project_options.h"
 #include "package/setup_data.h"
 
@@ -22,26 +23,10 @@ namespace fs = std::filesystem;
 const fs::path kSource = TESS_SOURCE_DIR;
 const fs::path kCatalogs = kSource / "builder" / "catalog";
 
-// Reads back with hooks that change nothing, as the description's own reader.
-class KeepHooks : public SetupDataHooks {
- public:
-  void CreateInstallerWindow(const SetupData&) override {}
-  bool IsServer2003OrLaterNotXp() override { return true; }
-  bool DisableFsRedirection() override { return true; }
-  String WindowsDirectory() override { return "C:\\Windows"; }
-  String ProgramFilesFolder() override { return "C:\\Program Files"; }
-  String CommonAppDataFolder() override { return "C:\\ProgramData"; }
-  String CommonFilesFolder() override { return "C:\\Common"; }
-  void ExpandPathVariables(String&, const SetupData&) override {}
-  void ExpandTextPlaceholders(String&, const SetupData&) override {}
-  String ResolvePath(const String& path, const String& base) override {
-    return path.length() > 2 && path[1] == ':' ? path : base + "\\" + path;
-  }
-};
-
+// Writes and reads back as the builder's installer reader does.
 SetupData ReadBack(const SetupData& written, int* code) {
   const String bytes = WriteSetupData(written);
-  KeepHooks hooks;
+  OfflineSetupHooks hooks;
   SetupReadOptions options;
   options.verify_checksum = false;
   SetupData read;
