@@ -1,5 +1,5 @@
-// Fixtures of the file installation tests: archives made from records, and a scratch
-// drive whose files can carry version texts.
+// Fixtures of the file installation tests: records, and a scratch drive whose files can
+// carry version texts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "install/install_files.h"
-#include "package/archive_chunk.h"
-#include "package/byte_reader.h"
 #include "system/host_file_system.h"
+#include "tests/support/test_archive.h"
 
 namespace tess::testing {
 
@@ -31,50 +30,6 @@ class VersionedFileSystem : public HostFileSystem {
     return 0;
   }
 };
-
-struct ArchiveFile {
-  FileRecord record;
-  std::string content;
-};
-
-struct TestArchive {
-  String data;
-  Vector<int32_t> sizes;
-  std::vector<int64_t> chunk_offsets;  // where each chunk's head begins
-};
-
-// The records' stream cut into plain chunks of at most chunk_size bytes, never inside a
-// length prefix.
-inline TestArchive MakeArchive(const std::vector<ArchiveFile>& files, int32_t chunk_size) {
-  TestArchive out;
-  std::string chunk;
-  auto flush = [&] {
-    if (chunk.empty()) return;
-    out.chunk_offsets.push_back(out.data.length());
-    AppendArchiveChunk(reinterpret_cast<const uint8_t*>(chunk.data()),
-                       static_cast<int32_t>(chunk.size()), &out.data);
-    chunk.clear();
-  };
-  for (const ArchiveFile& f : files) {
-    String body =
-        SerializeFileRecordBody(f.record, reinterpret_cast<const uint8_t*>(f.content.data()),
-                                static_cast<int32_t>(f.content.size()));
-    out.sizes.Add(static_cast<int32_t>(f.content.size()));
-    if (static_cast<int32_t>(chunk.size()) + 4 > chunk_size) flush();
-    uint8_t prefix[4];
-    StoreU32(prefix, static_cast<uint32_t>(body.length()));
-    chunk.append(reinterpret_cast<const char*>(prefix), 4);
-    for (int32_t at = 0; at < body.length();) {
-      if (static_cast<int32_t>(chunk.size()) >= chunk_size) flush();
-      int32_t n =
-          std::min<int32_t>(body.length() - at, chunk_size - static_cast<int32_t>(chunk.size()));
-      chunk.append(body.c_str() + at, n);
-      at += n;
-    }
-  }
-  flush();
-  return out;
-}
 
 inline FileRecord Record(const char* name, FileKind kind = FileKind::kAppFile, int32_t flags = 0,
                          StoredDateTime date = {2020, 6, 15, 12, 0, 0}, const char* text = "") {

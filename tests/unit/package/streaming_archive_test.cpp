@@ -7,43 +7,20 @@
 #include "core/checksum.h"
 #include "package/package_result.h"
 #include "package/streaming_archive_reader.h"
+#include "tests/support/test_archive.h"
 
 namespace tess {
 namespace {
 
-struct Archive {
-  String data;
-  Vector<int32_t> sizes;
-};
-
-// Records cut into chunks of chunk_size bytes, never inside a length prefix.
-Archive Build(const std::vector<std::string>& contents, int32_t chunk_size) {
-  Archive a;
-  std::string stream;
-  std::vector<size_t> prefixes;
+// Records named f0, f1, ... with the given contents, cut into chunks of chunk_size bytes.
+testing::TestArchive Build(const std::vector<std::string>& contents, int32_t chunk_size) {
+  std::vector<testing::ArchiveFile> files;
   for (size_t i = 0; i < contents.size(); ++i) {
     FileRecord r;
     r.name = String::Format("f%d", static_cast<int>(i));
-    String body = SerializeFileRecordBody(r, reinterpret_cast<const uint8_t*>(contents[i].data()),
-                                          static_cast<int32_t>(contents[i].size()));
-    a.sizes.Add(static_cast<int32_t>(contents[i].size()));
-    prefixes.push_back(stream.size());
-    uint8_t p[4];
-    StoreU32(p, static_cast<uint32_t>(body.length()));
-    stream.append(reinterpret_cast<char*>(p), 4);
-    stream.append(body.view());
+    files.push_back({r, contents[i]});
   }
-  size_t at = 0, next_prefix = 0;
-  while (at < stream.size()) {
-    size_t end = std::min(stream.size(), at + chunk_size);
-    while (next_prefix < prefixes.size() && prefixes[next_prefix] < at) ++next_prefix;
-    for (size_t k = next_prefix; k < prefixes.size() && prefixes[k] < end; ++k)
-      if (prefixes[k] + 4 > end && prefixes[k] > at) end = prefixes[k];
-    AppendArchiveChunk(reinterpret_cast<const uint8_t*>(stream.data() + at),
-                       static_cast<int32_t>(end - at), &a.data);
-    at = end;
-  }
-  return a;
+  return testing::MakeArchive(files, chunk_size);
 }
 
 class Collect : public ContentSink {
@@ -65,7 +42,7 @@ TEST(StreamingArchiveReader, DeliversEveryContentWhateverTheChunkingAndLimit) {
   for (int32_t chunk : {5, 17, 64, 1000, 1 << 20}) {
     for (int32_t limit : {0, 64, kWholeRecordLimit}) {
       SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " limit " << limit);
-      Archive a = Build(contents, chunk);
+      testing::TestArchive a = Build(contents, chunk);
       StreamingArchiveReader reader(a.data.bytes(), a.data.length(), a.sizes, {}, limit);
       for (const std::string& expected : contents) {
         FileRecord r;
