@@ -4,6 +4,7 @@
 
 #include "core/wildcard.h"
 #include "install/conditional_deletions.h"
+#include "install/file_times.h"
 #include "system/path.h"
 
 namespace tess {
@@ -12,10 +13,6 @@ namespace {
 
 constexpr int32_t kMinYear = 1;
 constexpr int32_t kMaxYear = 9999;
-constexpr uint64_t kTicksPerSecond = 10000000;
-constexpr uint64_t kSecondsPerDay = 86400;
-// Days from 1601-01-01 (the FILETIME origin) to 1970-01-01.
-constexpr int64_t kFileTimeEpochDays = 134774;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -43,13 +40,6 @@ bool ValidCalendarDate(int32_t year, int32_t month, int32_t day) {
                                          std::chrono::month{static_cast<unsigned>(month)},
                                          std::chrono::day{static_cast<unsigned>(day)}};
   return date.ok();
-}
-
-int64_t DaysSince1970(int32_t year, int32_t month, int32_t day) {
-  const std::chrono::year_month_day date{std::chrono::year{year},
-                                         std::chrono::month{static_cast<unsigned>(month)},
-                                         std::chrono::day{static_cast<unsigned>(day)}};
-  return std::chrono::sys_days{date}.time_since_epoch().count();
 }
 
 // "h:mm[:ss]" with an optional am/pm marker, from pos to the end of the text.
@@ -138,7 +128,7 @@ ConditionResult EvaluateDeletionCondition(uint8_t condition, const String& value
     case kDeleteIfDateLater: {
       DeletionDate date;
       if (!ParseDeletionDate(value, &date)) return ConditionResult::kInvalidDate;
-      const uint64_t file_seconds = last_write_utc / kTicksPerSecond;
+      const uint64_t file_seconds = last_write_utc / kFileTimeTicksPerSecond;
       const int64_t file_day =
           static_cast<int64_t>(file_seconds / kSecondsPerDay) - kFileTimeEpochDays;
       const int64_t file_second_of_day = static_cast<int64_t>(file_seconds % kSecondsPerDay);

@@ -1,15 +1,7 @@
 #include "install/file_times.h"
 
 namespace tess {
-namespace {
-
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kSecondsPerDay = 86400;
-// Days from 1601-01-01 to 1970-01-01.
-constexpr int64_t kFileTimeEpochDays = 134774;
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+int64_t DaysSince1970(int64_t y, int64_t m, int64_t d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -18,20 +10,18 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   return era * 146097 + doe - 719468;
 }
 
-}  // namespace
-
 FileTime FileTimeFromStored(const StoredDateTime& date) {
   if (!HasDateAndTime(date) || date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 ||
       date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 ||
       date.second > 60 || date.year < 1601 || date.year > 30000)
     return 0;
-  const int64_t days = DaysFromCivil(date.year, date.month, date.day) + kFileTimeEpochDays;
+  const int64_t days = DaysSince1970(date.year, date.month, date.day) + kFileTimeEpochDays;
   const int64_t seconds = days * kSecondsPerDay + date.hour * 3600 + date.minute * 60 + date.second;
-  return static_cast<FileTime>(seconds * kTicksPerSecond);
+  return static_cast<FileTime>(seconds * kFileTimeTicksPerSecond);
 }
 
 StoredDateTime StoredFromFileTime(FileTime time) {
-  const int64_t seconds = static_cast<int64_t>(time / kTicksPerSecond);
+  const int64_t seconds = static_cast<int64_t>(time / kFileTimeTicksPerSecond);
   const int64_t z = seconds / kSecondsPerDay - kFileTimeEpochDays + 719468;
   const int64_t of_day = seconds % kSecondsPerDay;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;

@@ -64,6 +64,23 @@ TEST(FileTimes, RoundTripAndOrder) {
   EXPECT_EQ(DateLogText({2021, 3, 4, 5, 6, 7}), "2021/3/04 5:06:07");
 }
 
+// The day count that file times and the deletion date conditions both rest on, around
+// the leap rules and far before the FILETIME origin.
+TEST(FileTimes, DaysSince1970CountsEveryGregorianDay) {
+  const struct {
+    int year, month, day;
+    int64_t days;
+  } cases[] = {
+      {1970, 1, 1, 0},     {1969, 12, 31, -1},      {2000, 2, 29, 11016},
+      {2000, 3, 1, 11017}, {1900, 3, 1, -25508},    {1601, 1, 1, -kFileTimeEpochDays},
+      {1, 1, 1, -719162},  {9999, 12, 31, 2932896},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DaysSince1970(c.year, c.month, c.day), c.days)
+        << c.year << "-" << c.month << "-" << c.day;
+  }
+}
+
 TEST(VersionText, CommasBecomeDotsAndBlanksGo) {
   EXPECT_EQ(NormalizedVersionText(" 1, 2, 3, 4\r\n"), "1. 2. 3. 4");
   EXPECT_EQ(NormalizedVersionText("\t"), "");
