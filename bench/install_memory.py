@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Peak memory of the engine under Wine while it installs one 1 GiB file and 5,000
+small ones.
+
+    bench/install_memory.py --engine ENGINE.exe --uidriver tess-uidriver.exe \\
+        --builder tessellon --wine-dir BUILD/wine [--corpus DIR] [--content corpus|zeros]
+        [--chunk-size BYTES] [--work DIR]
+
+The UI driver starts `setup.exe /a` and reads the engine process's counters with
+GetProcessMemoryInfo every 5 ms until it ends (PeakWorkingSetSize and
+PeakPagefileUsage, which Wine takes from the Linux process's peak resident set and
+its private memory). The same is measured for an installer of one small file, the
+baseline of a run (Wine's own libraries, the engine, its window). The large file is
+the codec corpus laid end to end and repeated up to 1 GiB (--content corpus: real
+binaries, so the package is large), or zeros (--content zeros: the package is a few
+megabytes and what remains above the baseline is the engine's own buffers).
+"""
+
+import argparse
+import datetime
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent / "tests" / "wine"))
+import bench  # noqa: E402
+import install_corpus  # noqa: E402
+
+LARGE_SIZE = 1 << 30
+SMALL_COUNT = 5000
+DATE = datetime.datetime(2024, 1, 15, 12, 0, 0, tzinfo=datetime.timezone.utc)
+
+
+def write_large(path, corpus, content):
+    with open(path, "wb") as out:
+        if content == "zeros":
+            out.truncate(LARGE_SIZE)
+            return
+        sources = sorted((corpus / "bin").iterdir()) + sorted((corpus / "text").iterdir())
+        written = 0
+        while written < LARGE_SIZE:
+            for source in sources:
+                data = source.read_bytes()[:LARGE_SIZE - written]
+                out.write(data)
+                written += len(data)
+                if written == LARGE_SIZE:
+                    return
+
+
+def write_small(folder, corpus):
+    """5,000 files of 1 to 8 KiB, slices of the corpus headers."""
+    text = b"".join(p.read_bytes() for p in sorted((corpus / "text").iterdir()))
+    files, offset = [], 0
+    for i in range(SMALL_COUNT):
+        size = 1024 + (i * 1543) % 7169
+        if offset + size > len(text):
+            offset = 0
+        path = folder / f"{i // 100:02d}" / f"file{i:04d}.txt"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(text[offset:offset + size])
+        offset += size
+        files.append(install_corpus.ProductFile(
+            path, f"small\\{i // 100:02d}\\file{i:04d}.txt", DATE, -1))
+    return files
+
+
+def build(builder, engine, project, out, chunk_size):
+    command = [str(builder), "build", str(project), "--engine", str(engine), "-o", str(out),
+               "--level", "fast"]
+    if chunk_size:
+        command += ["--chunk-size", str(chunk_size)]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=3600)
+    return out
+
+
+def inspect_chunk_count(builder, installer):
+    out = subprocess.run([str(builder), "inspect", str(installer)], check=True,
+                         capture_output=True, text=True, timeout=600).stdout
+    return out
+
+
+def measure(driver, prefix, installer, dest):
+    staged = prefix.stage(installer, f"C:\\bench\\{installer.name}")
+    pid = driver.start_process(f'"{staged}" /a /d:"{dest}"')
+    peaks = driver.watch_memory(pid, timeout=1800, interval_ms=5)
+    return peaks
+
+
+def mib(n):
+    return f"{n / (1 << 20):.1f} MiB"
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--uidriver", required=True)
+    parser.add_argument("--builder", required=True)
+    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    parser.add_argument("--corpus", default=str(HERE / "corpus"))
+    parser.add_argument("--content", choices=("corpus", "zeros"), default="corpus")
+    parser.add_argument("--chunk-size", type=int, default=0, help="default: the builder's")
+    parser.add_argument("--work", default=None)
+    args = parser.parse_args(argv)
+
+    work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-memory-")).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    corpus = install_corpus.make_corpus(args.corpus)
+    large = work / "large.bin"
+    write_large(large, corpus, args.content)
+    files = [install_corpus.ProductFile(large, "large.bin", DATE, -1)]
+    files += write_small(work / "small", corpus)
+    project = install_corpus.write_project(work / "project", "Memory", files,
+                                           options={"uninstall_support": False})
+    installer = build(args.builder, args.engine, project, work / "memory.exe", args.chunk_size)
+    tiny = install_corpus.write_project(work / "tiny", "Tiny", files[1:2],
+                                        options={"uninstall_support": False})
+    baseline_installer = build(args.builder, args.engine, tiny, work / "tiny.exe",
+                               args.chunk_size)
+    summary = inspect_chunk_count(args.builder, installer)
+
+    display = bench.Xvfb(work / "xvfb.log")
+    display.start()
+    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
+                          display=display.display)
+    prefix.create()
+    try:
+        prefix.start_server()
+        driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
+        base = measure(driver, prefix, baseline_installer, "C:\\dest\\tiny")
+        peaks = measure(driver, prefix, installer, "C:\\dest\\memory")
+        landed = prefix.host_path("C:\\dest\\memory\\large.bin")
+        if not landed.is_file() or landed.stat().st_size != LARGE_SIZE:
+            raise SystemExit("install_memory: the large file did not arrive whole")
+        driver.stop()
+    finally:
+        prefix.stop()
+        display.stop()
+        shutil.rmtree(work / "wine", ignore_errors=True)
+
+    size = installer.stat().st_size
+    print(f"installer: {size:,} bytes ({mib(size)}), content 1 GiB + {SMALL_COUNT} small "
+          f"files, large file from {args.content}")
+    for line in summary.splitlines():
+        if line.strip().startswith("Archive"):
+            print(f"  {line.strip()}")
+    print(f"baseline (one small file): peak working set {mib(base['peak_working_set'])}, "
+          f"peak private {mib(base['peak_private'])} ({base['samples']} readings)")
+    print(f"1 GiB + {SMALL_COUNT}: peak working set {mib(peaks['peak_working_set'])}, "
+          f"peak private {mib(peaks['peak_private'])} ({peaks['samples']} readings), "
+          f"exit code {peaks['exit_code']}")
+    above = peaks["peak_working_set"] - base["peak_working_set"]
+    print(f"above the baseline: working set {mib(above)}, of which the package "
+          f"{mib(size - baseline_installer.stat().st_size)}; private "
+          f"{mib(peaks['peak_private'] - base['peak_private'])}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
