@@ -14,6 +14,7 @@
 #include "install/install_files.h"
 #include "system/host_file_system.h"
 #include "tests/support/test_archive.h"
+#include "tests/unit/install/install_test_support.h"
 
 namespace tess::testing {
 
@@ -47,34 +48,21 @@ inline int32_t Mode(OverwriteMode mode) {
 }
 
 // A fresh drive C: with an installation directory, plus the lists of one run.
-class FileInstallDrive {
+class FileInstallDrive : public BasicScratchDrive<VersionedFileSystem> {
  public:
   FileInstallDrive() {
-    char pattern[] = "/tmp/tess-files-XXXXXX";
-    root_ = mkdtemp(pattern);
-    std::filesystem::create_directories(root_ + "/C/App/Uninstall");
-    std::filesystem::create_directories(root_ + "/C/Shared");
-    std::filesystem::create_directories(root_ + "/C/Windows/System32");
-    std::filesystem::create_directories(root_ + "/C/Windows/Fonts");
-    std::filesystem::create_directories(root_ + "/T/Temp");
-    fs_ = std::make_unique<VersionedFileSystem>(root_);
-    fs_->set_temp_folder("T:\\Temp\\");
-    log_ = std::make_unique<InstallLog>(*fs_);
+    for (const char* folder :
+         {"C:\\App\\Uninstall", "C:\\Shared", "C:\\Windows\\System32", "C:\\Windows\\Fonts"})
+      MakeFolder(folder);
+    log_ = std::make_unique<InstallLog>(fs());
     log_->Create();
   }
-  ~FileInstallDrive() {
-    log_.reset();
-    fs_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
 
-  VersionedFileSystem& fs() { return *fs_; }
   InstallLog& log() { return *log_; }
   std::string LogText() { return log_->Contents().str(); }
 
   FileInstallJob Job(const TestArchive& archive) {
-    FileInstallJob job(*fs_, setup, *log_, errors, uninstall, lists);
+    FileInstallJob job(fs(), setup, *log_, errors, uninstall, lists);
     job.archive.data = archive.data.bytes();
     job.archive.length = archive.data.length();
     job.content_sizes = archive.sizes;
@@ -84,20 +72,10 @@ class FileInstallDrive {
     job.folders.system_dir = "C:\\Windows\\System32";
     job.folders.fonts_dir = "C:\\Windows\\Fonts";
     job.message = [](int n) { return String::Format("<m%d>", n); };
-    job.pending = &fs_->pending();
+    job.pending = &fs().pending();
     return job;
   }
 
-  std::string Native(const String& path) { return fs_->NativePath(path); }
-  void Write(const String& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(Native(path)).parent_path());
-    std::ofstream(Native(path), std::ios::binary) << content;
-  }
-  bool Exists(const String& path) { return std::filesystem::exists(Native(path)); }
-  std::string Read(const String& path) {
-    std::ifstream in(Native(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   // Files in a folder, recursively.
   int CountFiles(const String& folder) {
     int n = 0;
@@ -112,8 +90,6 @@ class FileInstallDrive {
   FileInstallLists lists;
 
  private:
-  std::string root_;
-  std::unique_ptr<VersionedFileSystem> fs_;
   std::unique_ptr<InstallLog> log_;
 };
 

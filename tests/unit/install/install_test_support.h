@@ -24,38 +24,40 @@ namespace tess::testing {
 // system's drive mapping and its emulation of sharing and delayed moves).
 #define TESS_HAVE_SCRATCH_DRIVE 1
 
-// A fresh folder that the host file system presents as drive C: (and T: for the
-// system temporary folder).
-class ScratchDrive {
+// A fresh folder that a host file system (HostFileSystem or a subclass) presents as
+// drive C: (and T: for the system temporary folder).
+template <typename FileSystemType>
+class BasicScratchDrive {
  public:
-  ScratchDrive() {
+  BasicScratchDrive() {
     char pattern[] = "/tmp/tess-install-XXXXXX";
     root_ = mkdtemp(pattern);
     std::filesystem::create_directories(root_ + "/C");
     std::filesystem::create_directories(root_ + "/T/Temp");
-    fs_ = std::make_unique<HostFileSystem>(root_);
+    fs_ = std::make_unique<FileSystemType>(root_);
     fs_->set_temp_folder("T:\\Temp\\");
   }
-  ~ScratchDrive() {
+  ~BasicScratchDrive() {
     fs_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
+  BasicScratchDrive(const BasicScratchDrive&) = delete;
+  BasicScratchDrive& operator=(const BasicScratchDrive&) = delete;
 
-  HostFileSystem& fs() { return *fs_; }
+  FileSystemType& fs() { return *fs_; }
+  std::string Native(const String& path) { return fs_->NativePath(path); }
 
   // Writes a file at a Windows path, making its folders.
   void Write(const String& path, const std::string& content) {
-    const std::filesystem::path native = fs_->NativePath(path);
+    const std::filesystem::path native = Native(path);
     std::filesystem::create_directories(native.parent_path());
     std::ofstream(native, std::ios::binary) << content;
   }
-  void MakeFolder(const String& path) {
-    std::filesystem::create_directories(fs_->NativePath(path));
-  }
-  bool Exists(const String& path) { return std::filesystem::exists(fs_->NativePath(path)); }
+  void MakeFolder(const String& path) { std::filesystem::create_directories(Native(path)); }
+  bool Exists(const String& path) { return std::filesystem::exists(Native(path)); }
   std::string Read(const String& path) {
-    std::ifstream in(fs_->NativePath(path), std::ios::binary);
+    std::ifstream in(Native(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Number of files in the temporary folder.
@@ -70,8 +72,10 @@ class ScratchDrive {
 
  private:
   std::string root_;
-  std::unique_ptr<HostFileSystem> fs_;
+  std::unique_ptr<FileSystemType> fs_;
 };
+
+using ScratchDrive = BasicScratchDrive<HostFileSystem>;
 #endif  // !_WIN32
 
 // FILETIME of a UTC date and time.
