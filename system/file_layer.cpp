@@ -388,6 +388,26 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
     fs.SetLastError(syserr::kInvalidParameter);
     return FileError::kInvalidParameter;
   }
+  // Nothing to protect when there is no file yet: the content is written in place,
+  // and a failed write removes what it left. (Most files of an installation are new,
+  // and the temporary file's flush and rename cost more than the write itself.)
+  if (!FileExists(fs, path) && !FolderExists(fs, path)) {
+    FileObject file(fs);
+    if (file.Open(path, kOpenCreateNew | kOpenNoSharingRetry) == FileError::kSuccess) {
+      if (file.WriteBlock(bytes, count)) {
+        file.Close();
+        fs.SetLastError(0);
+        return FileError::kSuccess;
+      }
+      uint32_t error = fs.LastError();
+      file.Close();
+      fs.RemoveFile(path);
+      fs.SetLastError(error ? error : syserr::kWriteFault);
+      return FileError::kWriteFailed;
+    }
+    // Not created (a missing folder, a file that appeared meanwhile): the safe path
+    // below reports or handles it.
+  }
   // The temporary file must lie in the destination's folder: only a move within one
   // volume replaces the destination in one step.
   String folder = ParentFolder(path);

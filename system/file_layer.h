@@ -320,9 +320,11 @@ bool CreateFolderTree(FileSystem& fs, const String& path);
 // Replaces the file's content safely (see ReplaceFileContents); 2 for an empty path,
 // 7 when writing fails.
 FileError WriteWholeFile(FileSystem& fs, const String& path, const void* bytes, int32_t count);
-// Writes the bytes into a new temporary file in the destination's folder, flushes it and
-// then moves it over the destination. Any failure leaves the old file as it was and
-// removes the temporary file; the system error of the failing step stays set.
+// Replaces an existing file safely: writes the bytes into a new temporary file in the
+// destination's folder, flushes it and then moves it over the destination. Any failure
+// leaves the old file as it was and removes the temporary file; the system error of the
+// failing step stays set. A destination that does not exist yet is written in place,
+// and removed again when the write fails.
 FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes,
                               int32_t count);
 // Appends bytes at the end of a file, creating it when missing.
