@@ -167,7 +167,7 @@ Node Describe(const SetupData& d) {
 
   List deletions, associations, shortcuts, values, closes;
   for (const FileDeletion& r : d.FileDeletions) {
-    deletions.push_back({Object{{"specification", Text(r.specification)},
+    deletions.push_back({Object{{"pattern", Text(r.pattern)},
                                 {"condition", Int(r.condition)},
                                 {"value", Text(r.value)},
                                 {"flags", Int(r.flags)}}});

@@ -319,9 +319,9 @@ class Loader {
   void ReadLists() {
     Records("deletion", [&](TomlSection& s) {
       FileDeletion r;
-      r.specification = s.Text("specification");
-      if (r.specification.Equals(kFileDeletionListEnd) || r.specification.empty()) {
-        s.Fail("specification", "must be a file specification");
+      r.pattern = s.Text("pattern");
+      if (r.pattern.Equals(kFileDeletionListEnd) || r.pattern.empty()) {
+        s.Fail("pattern", "must be a file pattern");
       }
       r.condition = static_cast<uint8_t>(s.Int("condition", 0, 255));
       r.value = s.Text("value");

@@ -53,8 +53,8 @@ class TargetCollector {
   std::set<String> seen_;
 };
 
-String SplitLinesText(const String& specification) {
-  String text = specification;
+String SplitLinesText(const String& pattern) {
+  String text = pattern;
   text.ReplaceAll("\r\n", "\n");
   text.ReplaceAll("\r", "\n");
   return text;
@@ -62,12 +62,12 @@ String SplitLinesText(const String& specification) {
 
 }  // namespace
 
-Array<String> FindDeletionTargets(FileSystem& fs, const String& specification,
+Array<String> FindDeletionTargets(FileSystem& fs, const String& deletion_pattern,
                                   const String& install_dir,
                                   const ExpandEnvironmentFn& expand_environment) {
   Array<String> targets;
   TargetCollector collector(fs, targets);
-  for (String line : SplitLinesText(specification).Split('\n')) {
+  for (String line : SplitLinesText(deletion_pattern).Split('\n')) {
     line.Trim();
     if (line.empty()) continue;
     if (expand_environment) line = expand_environment(line);
@@ -76,9 +76,9 @@ Array<String> FindDeletionTargets(FileSystem& fs, const String& specification,
       // A name may carry a sub-path of its own ("sub\*.bak"): search where it points.
       const String full = JoinPath(parsed.folder, name);
       const String folder = ParentFolder(full);
-      const String pattern = FileNamePart(full);
-      if (folder.empty() || pattern.empty()) continue;
-      collector.Search(folder, pattern, parsed.recursive);
+      const String name_pattern = FileNamePart(full);
+      if (folder.empty() || name_pattern.empty()) continue;
+      collector.Search(folder, name_pattern, parsed.recursive);
     }
   }
   return targets;
@@ -94,12 +94,12 @@ DeletionOutcome RunFileDeletions(Array<FileDeletion>& records, bool installation
   for (int32_t r = 0; r < records.Count();) {
     FileDeletion& record = records[r];
     if (services.expand_path_variables) {
-      record.specification = services.expand_path_variables(record.specification);
+      record.pattern = services.expand_path_variables(record.pattern);
     }
     bool done = false;
     if ((record.flags & mask) != 0) {
       const Array<String> targets = FindDeletionTargets(
-          fs, record.specification, services.install_dir, services.expand_environment);
+          fs, record.pattern, services.install_dir, services.expand_environment);
       for (const String& path : targets) {
         FileInfo info;
         if (fs.GetInfo(path, &info) != syserr::kSuccess) continue;

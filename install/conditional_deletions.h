@@ -1,8 +1,8 @@
 // Conditional file deletions: files a package wants gone, at installation (just before
 // the product's files are written) or at uninstallation.
 //
-// A FileDeletion record holds a specification of one or more lines, a condition on the
-// file's date or size, its value and flags. Each specification line is a folder part and
+// A FileDeletion record holds a pattern of one or more lines, a condition on the
+// file's date or size, its value and flags. Each pattern line is a folder part and
 // a ";"-separated list of names with the wildcards "*" and "?"; a line ending in " /s"
 // also searches the sub-folders. A relative folder part is resolved against the
 // installation directory; a line without one uses the installation directory itself.
@@ -72,7 +72,7 @@ enum class ConditionResult { kDelete, kKeep, kInvalidDate };
 ConditionResult EvaluateDeletionCondition(uint8_t condition, const String& value, int64_t size,
                                           FileTime last_write_utc);
 
-// One specification line taken apart.
+// One pattern line taken apart.
 struct DeletionLine {
   String folder;        // absolute where the installation directory is
   Array<String> names;  // non-empty names, possibly with wildcards or a sub-path
@@ -87,20 +87,20 @@ DeletionLine ParseDeletionLine(const String& line, const String& install_dir);
 // ("*.*" matches every name).
 bool DeletionNameMatches(const String& name, const String& pattern);
 
-// Expands environment variables in a specification line.
+// Expands environment variables in a pattern line.
 using ExpandEnvironmentFn = std::function<String(const String& text)>;
 
-// The existing files a specification names, each once (compared with ASCII letters
+// The existing files a pattern names, each once (compared with ASCII letters
 // lower-cased), in the order found; folders in a listing are never matched, and
 // reparse points (junctions, links) are not followed into.
-Array<String> FindDeletionTargets(FileSystem& fs, const String& specification,
+Array<String> FindDeletionTargets(FileSystem& fs, const String& pattern,
                                   const String& install_dir,
                                   const ExpandEnvironmentFn& expand_environment);
 
 struct DeletionServices {
   FileSystem* fs = nullptr;
   String install_dir;
-  // Path-variable expansion of a record's specification; null leaves it as it is.
+  // Path-variable expansion of a record's pattern; null leaves it as it is.
   std::function<String(const String& text)> expand_path_variables;
   ExpandEnvironmentFn expand_environment;  // null: no environment expansion
   InstallLog* log = nullptr;               // installation only
@@ -113,7 +113,7 @@ struct DeletionOutcome {
 };
 
 // Processes the records in order for an installation (flag bit 2) or an uninstallation
-// (flag bit 3). Each record's specification is replaced by its expansion. At
+// (flag bit 3). Each record's pattern is replaced by its expansion. At
 // uninstallation the records that are done (deleted, or registered for the next start)
 // are removed from the list. A date value that is not a valid date stops the run as a
 // corrupt package, but only when a matching file exists and the record applies.

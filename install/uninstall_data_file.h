@@ -7,7 +7,7 @@
 //   (CSV: class pattern, title pattern, program name, action), "[Associations]"
 //   ("extension~!~type name~!~verb"), "[Firewall]", "[INF]", "[MSI]" ("\"path\",level"),
 //   "[Registry]" (full value paths), "[Registry2]" (the package's registry item text)
-//   and "[ConditionalDelete]" (CSV: specification, condition, value, flags).
+//   and "[ConditionalDelete]" (CSV: pattern, condition, value, flags).
 // The section names and the message numbers are part of the stored format: files
 // written by earlier installations are read back by later uninstallers.
 #pragma once

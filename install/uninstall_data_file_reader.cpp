@@ -147,7 +147,7 @@ void ReadDeletion(const String& line, UninstallDatContents& out) {
   const Array<String> fields = ReadCsvRecord(line);
   if (fields.Count() != 4) return;
   FileDeletion deletion;
-  deletion.specification = fields[0];
+  deletion.pattern = fields[0];
   deletion.condition = static_cast<uint8_t>(fields[1].ToInt());
   deletion.value = fields[2];
   deletion.flags = static_cast<uint8_t>(fields[3].ToInt());

@@ -27,11 +27,11 @@ void AppendLineSection(String& out, const char* header, const Array<String>& lin
 
 String SignedByte(uint8_t value) { return String::Format("%d", static_cast<int8_t>(value)); }
 
-// The lines of a deletion specification that name something, trimmed. A line end
+// The lines of a deletion pattern that name something, trimmed. A line end
 // inside a field would cut the record in two when the file is read back line by line,
-// so every line of the specification becomes a record of its own.
-Array<String> SpecificationLines(const String& specification) {
-  String text = specification;
+// so every line of the pattern becomes a record of its own.
+Array<String> PatternLines(const String& pattern) {
+  String text = pattern;
   text.ReplaceAll("\r\n", "\n");
   text.ReplaceAll("\r", "\n");
   Array<String> lines;
@@ -48,7 +48,7 @@ void AppendDeletions(String& out, const Array<FileDeletion>& deletions) {
     if ((deletion.flags & kDeletionAtUninstall) == 0) continue;
     if (!any) AppendSectionHeader(out, kSectionConditionalDelete);
     any = true;
-    for (const String& line : SpecificationLines(deletion.specification)) {
+    for (const String& line : PatternLines(deletion.pattern)) {
       out.Append(ComposeCsvLine(
           {line, SignedByte(deletion.condition), deletion.value, SignedByte(deletion.flags)}));
     }

@@ -32,7 +32,7 @@ struct StoredDateTime {
 
 // A conditional deletion (installation or uninstallation time).
 struct FileDeletion {
-  String specification;
+  String pattern;
   uint8_t condition = 0;
   String value;
   uint8_t flags = 0;

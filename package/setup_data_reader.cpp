@@ -230,8 +230,8 @@ class SetupDataReader {
   int ReadFileDeletions() {
     for (;;) {
       FileDeletion record;
-      if (!in_.Text(record.specification)) return kCut;
-      if (record.specification.Equals(kFileDeletionListEnd)) return 0;
+      if (!in_.Text(record.pattern)) return kCut;
+      if (record.pattern.Equals(kFileDeletionListEnd)) return 0;
       if (!in_.U8(record.condition) || !in_.Text(record.value) || !in_.U8(record.flags)) {
         return kCut;
       }

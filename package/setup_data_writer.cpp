@@ -12,7 +12,7 @@ void WriteBlobList(SetupStreamWriter& w, const Array<String>& list) {
 
 void WriteLists(SetupStreamWriter& w, const SetupData& d) {
   for (const FileDeletion& r : d.FileDeletions) {
-    w.Text(r.specification);
+    w.Text(r.pattern);
     w.U8(r.condition);
     w.Text(r.value);
     w.U8(r.flags);

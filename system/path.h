@@ -35,7 +35,7 @@ int32_t PathSeparatorPosition(const String& path);
 String ParentFolder(const String& path);
 // The text after the last "\\", else after the first ":", else the whole text.
 String FileNamePart(const String& path);
-// Splits the folder part off a specification line and returns it: the text up to the
+// Splits the folder part off a pattern line and returns it: the text up to the
 // last separator; the line keeps the rest. A root keeps its backslash ("C:\\") and a
 // drive prefix keeps its colon ("C:"). No separator: empty, the line is unchanged.
 String SplitDirectoryPart(String& line);

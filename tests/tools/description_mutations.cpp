@@ -154,7 +154,7 @@ bool EditDescription(const std::string& field, const char* given, String& descri
     d.FileDeletions.Clear();
     for (int32_t i = 0, n = Count(value()); i < n; ++i) {
       FileDeletion& r = d.FileDeletions.Emplace();
-      r.specification = String(("%InstallDir%\\stale" + std::to_string(i) + ".tmp").c_str());
+      r.pattern = String(("%InstallDir%\\stale" + std::to_string(i) + ".tmp").c_str());
     }
   } else if (field == "close-programs") {
     d = StoredSetupData(description);

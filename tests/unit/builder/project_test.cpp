@@ -162,7 +162,7 @@ target = "widget.exe"
 name = "Widget Root"
 
 [[deletion]]
-specification = "%InstallDir%\\*.tmp"
+pattern = "%InstallDir%\\*.tmp"
 condition = 2
 value = "30"
 flags = 1
@@ -328,8 +328,8 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       {"[product]\nname = \"A\\u0100\"\n", 2, "product.name", "code page 1252"},
       {"[product]\nname = \"A\"\n\n[[file]]\nname = \"x\"\n", 4, "file[0].source",
        "must name the file"},
-      {"[product]\nname = \"A\"\n[[deletion]]\nspecification = \"~~THE END~~\"\n", 4,
-       "deletion[0].specification", "file specification"},
+      {"[product]\nname = \"A\"\n[[deletion]]\npattern = \"~~THE END~~\"\n", 4,
+       "deletion[0].pattern", "file pattern"},
       {"[product]\nname = \"A\"\n[languages]\nuse = [\"xx\"]\n", 4, "languages.use",
        "missing catalogue"},
       {"[product]\nname = \"A\"\n[messages.en]\nabc = \"x\"\n", 4, "messages.en.abc",

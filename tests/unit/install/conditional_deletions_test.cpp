@@ -223,7 +223,7 @@ TEST_F(RunDeletionsTest, WildcardsRecursionAndDuplicates) {
        {"C:\\App\\Old\\keep.txt", "C:\\App\\top.tmp", "C:\\App\\Old\\folder.tmp"}) {
     EXPECT_TRUE(drive_.Exists(kept)) << kept;
   }
-  EXPECT_EQ(records[0].specification, "C:\\App\\Old\\*.tmp;*.bak;a.tmp /s\r\n%TEMPNAME%.dat");
+  EXPECT_EQ(records[0].pattern, "C:\\App\\Old\\*.tmp;*.bak;a.tmp /s\r\n%TEMPNAME%.dat");
   // Each file once, in a stable order, and the closing blank line.
   EXPECT_EQ(log_.Contents(),
             "Deleted file: C:\\App\\Old\\a.tmp\r\n"
@@ -316,8 +316,8 @@ TEST_F(RunDeletionsTest, UninstallationRemovesDoneRecordsAndLogsNothing) {
   EXPECT_TRUE(outcome.reboot_required);
   EXPECT_FALSE(drive_.Exists("C:\\App\\a.txt"));
   ASSERT_EQ(records.Count(), 3);
-  EXPECT_EQ(records[0].specification, "held.txt");
-  EXPECT_EQ(records[1].specification, "missing.txt");
+  EXPECT_EQ(records[0].pattern, "held.txt");
+  EXPECT_EQ(records[1].pattern, "missing.txt");
   EXPECT_EQ(records[2].flags, kDeletionAtInstall);
   EXPECT_EQ(log_.Contents(), "");
 }

@@ -164,7 +164,7 @@ TEST(UninstallDatTest, RoundTripThroughTheReader) {
   EXPECT_EQ(back.registry_items, record.registry_items);
 
   ASSERT_EQ(back.deletions.Count(), 1);
-  EXPECT_EQ(back.deletions[0].specification, "C:\\App\\x.tmp");
+  EXPECT_EQ(back.deletions[0].pattern, "C:\\App\\x.tmp");
   EXPECT_EQ(back.deletions[0].condition, 0x88);
   EXPECT_EQ(back.deletions[0].value, "6/1/2005");
   EXPECT_EQ(back.deletions[0].flags, kDeletionAtUninstall);
@@ -179,7 +179,7 @@ TEST(UninstallDatTest, MultiLineDeletionBecomesOneRecordPerLine) {
   ASSERT_EQ(back.deletions.Count(), 3) << text.c_str();
   const char* lines[] = {"C:\\App\\*.tmp;*.bak /s", "C:\\App\\old, \"legacy\".dll", "last.txt"};
   for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(back.deletions[i].specification, lines[i]);
+    EXPECT_EQ(back.deletions[i].pattern, lines[i]);
     EXPECT_EQ(back.deletions[i].condition, kDeleteIfSizeAtLeast);
     EXPECT_EQ(back.deletions[i].value, "100");
     EXPECT_EQ(back.deletions[i].flags, kDeletionAtUninstall | kDeletionAtInstall);

@@ -38,7 +38,7 @@ TEST(FilePath, FileNamePart) {
   }
 }
 
-TEST(FilePath, SplitDirectoryPartOfSpecificationLine) {
+TEST(FilePath, SplitDirectoryPartOfPatternLine) {
   struct Case {
     const char* line;
     const char* folder;
