@@ -29,8 +29,8 @@ class Run {
     OpenArchive();
     ArchiveReadOptions options = ArchiveOptionsFor(job_.setup.ProductFlags);
     options.on_chunk = [this] { progress_.SetStatusMessage(kMessageReadingArchive); };
-    StreamingArchiveReader reader(job_.archive.data, job_.archive.length, job_.content_sizes,
-                                  std::move(options), job_.whole_record_limit);
+    StreamingArchiveReader reader(job_.archive, job_.content_sizes, std::move(options),
+                                  job_.whole_record_limit);
     const int32_t count = reader.record_count();
     for (int32_t i = 0; i < count; ++i) {
       FileRecord record;

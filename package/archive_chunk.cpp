@@ -8,23 +8,6 @@
 
 namespace tess {
 
-int ReadArchiveChunk(ByteReader& archive, ArchiveChunk* chunk) {
-  // A head that does not fit is a chunk running past the end, like its bytes would be.
-  if (!archive.Has(kChunkHeadSize)) return kCorruptChunkPastEnd;
-  int64_t start = archive.position();
-  archive.ReadI32(&chunk->length);
-  archive.ReadU32(&chunk->checksum);
-  if (chunk->length < 1) {
-    archive.Seek(start);
-    return kCorruptChunkLength;
-  }
-  if (!archive.View(chunk->length, &chunk->stored)) {
-    archive.Seek(start);
-    return kCorruptChunkPastEnd;
-  }
-  return kPackageOk;
-}
-
 void AppendArchiveChunk(const uint8_t* stored, int32_t length, String* archive) {
   uint8_t head[kChunkHeadSize];
   StoreU32(head, static_cast<uint32_t>(length));

@@ -17,16 +17,6 @@ namespace tess {
 
 constexpr int32_t kChunkHeadSize = 8;
 
-struct ArchiveChunk {
-  int32_t length = 0;
-  uint32_t checksum = 0;
-  const uint8_t* stored = nullptr;  // points into the archive data
-};
-
-// Reads the next chunk at the reader's position. Returns kPackageOk, 63 when the head or
-// the stored bytes run past the end of the archive data, or 61 for a length below 1.
-int ReadArchiveChunk(ByteReader& archive, ArchiveChunk* chunk);
-
 // Appends a chunk's head and stored bytes (the builder's writer).
 void AppendArchiveChunk(const uint8_t* stored, int32_t length, String* archive);
 

@@ -1,26 +1,52 @@
 #include "package/archive_reader.h"
 
 #include "core/checksum.h"
+#include "package/byte_reader.h"
 #include "package/package_result.h"
 #include "package/packed_block.h"
 
 namespace tess {
 
-ArchiveChunkStream::ArchiveChunkStream(const uint8_t* archive, int64_t length,
-                                       ArchiveReadOptions options)
-    : archive_(archive, length), options_(std::move(options)) {
+namespace {
+
+ArchiveView MemoryArchiveView(const uint8_t* archive, int64_t length) {
+  ArchiveView view;
+  view.data = archive;
+  view.length = archive && length > 0 ? length : 0;
+  return view;
+}
+
+}  // namespace
+
+ArchiveChunkStream::ArchiveChunkStream(const ArchiveView& archive, ArchiveReadOptions options)
+    : archive_(archive), options_(std::move(options)) {
+  if (archive_.length < 0) archive_.length = 0;
   if (!options_.decode)
     options_.decode = [](String& block) { return DecodePackedBlock(block, kMaxDecodedChunk); };
 }
 
+ArchiveChunkStream::ArchiveChunkStream(const uint8_t* archive, int64_t length,
+                                       ArchiveReadOptions options)
+    : ArchiveChunkStream(MemoryArchiveView(archive, length), std::move(options)) {}
+
 int ArchiveChunkStream::ReadChunk() {
   if (options_.on_chunk) options_.on_chunk();
-  ArchiveChunk chunk;
-  if (int code = ReadArchiveChunk(archive_, &chunk)) return code;
-  if (options_.verify_chunk_checksums &&
-      PackageChecksum(chunk.stored, chunk.length) != chunk.checksum)
+  // A head that does not fit is a chunk running past the end, like its bytes would be.
+  const int64_t left = archive_.length - position_;
+  if (left < kChunkHeadSize) return kCorruptChunkPastEnd;
+  uint8_t head[kChunkHeadSize];
+  ReadArchiveBytes(archive_, position_, head, kChunkHeadSize);
+  const int32_t length = static_cast<int32_t>(LoadU32(head));
+  const uint32_t checksum = LoadU32(head + 4);
+  if (length < 1) return kCorruptChunkLength;
+  // Checked before the buffer is made, so a corrupt length never drives the allocation.
+  if (length > left - kChunkHeadSize) return kCorruptChunkPastEnd;
+  String bytes;
+  bytes.SetLength(length);
+  ReadArchiveBytes(archive_, position_ + kChunkHeadSize, bytes.data(), length);
+  position_ += kChunkHeadSize + length;
+  if (options_.verify_chunk_checksums && PackageChecksum(bytes.bytes(), length) != checksum)
     return kCorruptChunkChecksum;
-  String bytes(reinterpret_cast<const char*>(chunk.stored), chunk.length);
   if (options_.packed_chunks && !options_.decode(bytes)) return kCorruptChunkDecode;
   queue_.Append(std::move(bytes));
   ++chunks_read_;
@@ -28,10 +54,14 @@ int ArchiveChunkStream::ReadChunk() {
 }
 
 int ArchiveChunkStream::Finish() const {
-  if (!archive_.AtEnd()) return kCorruptArchiveLeftOver;
+  if (!AtEnd()) return kCorruptArchiveLeftOver;
   if (!queue_.Empty()) return kCorruptQueueLeftOver;
   return kPackageOk;
 }
+
+ArchiveReader::ArchiveReader(const ArchiveView& archive, const Vector<int32_t>& content_sizes,
+                             ArchiveReadOptions options)
+    : chunks_(archive, std::move(options)), content_sizes_(content_sizes) {}
 
 ArchiveReader::ArchiveReader(const uint8_t* archive, int64_t length,
                              const Vector<int32_t>& content_sizes, ArchiveReadOptions options)

@@ -7,6 +7,7 @@
 
 #include "core/containers.h"
 #include "package/archive_chunk.h"
+#include "package/archive_view.h"
 #include "package/file_record.h"
 
 namespace tess {
@@ -27,25 +28,29 @@ struct ArchiveReadOptions {
 };
 
 // The chunk-reading step both archive readers share: reads the next chunk, checks it,
-// decodes it and queues its bytes for the record reassembly.
+// decodes it and queues its bytes for the record reassembly. Each chunk's head and stored
+// bytes are read into the chunk's own buffer, so an archive in the file is never held
+// whole; a failed read of the file stops the run (see ReadArchiveBytes).
 class ArchiveChunkStream {
  public:
+  ArchiveChunkStream(const ArchiveView& archive, ArchiveReadOptions options);
   ArchiveChunkStream(const uint8_t* archive, int64_t length, ArchiveReadOptions options);
 
   // Reads one chunk into the queue: kPackageOk, or 61 or 63 for its head, 62 for its
   // checksum, 60 when it does not decode.
   int ReadChunk();
-  bool AtEnd() const { return archive_.AtEnd(); }
+  bool AtEnd() const { return position_ == archive_.length; }
   // After the last record: 80 when archive data is left unread, 83 when decoded bytes
   // are left in the queue.
   int Finish() const;
 
   ChunkQueue& queue() { return queue_; }
   int64_t chunks_read() const { return chunks_read_; }
-  int64_t position() const { return archive_.position(); }
+  int64_t position() const { return position_; }
 
  private:
-  ByteReader archive_;
+  ArchiveView archive_;
+  int64_t position_ = 0;
   ArchiveReadOptions options_;
   ChunkQueue queue_;
   int64_t chunks_read_ = 0;
@@ -53,6 +58,8 @@ class ArchiveChunkStream {
 
 class ArchiveReader {
  public:
+  ArchiveReader(const ArchiveView& archive, const Vector<int32_t>& content_sizes,
+                ArchiveReadOptions options);
   ArchiveReader(const uint8_t* archive, int64_t length, const Vector<int32_t>& content_sizes,
                 ArchiveReadOptions options);
 

@@ -18,8 +18,6 @@ const char kOwnFileOpenFailedFormat[] =
 const char kEngineVersionMismatchFormat[] =
     "The installer version (27.0.3) does not match the version of %s (%s).  Close all "
     "applications and reinstall %s.";
-const char kArchiveReadFailedFormat[] =
-    "Error code 2: failed to read archive data\r\nsize=%d pos=%d";
 
 namespace {
 
@@ -125,17 +123,15 @@ void OpenArchiveData(OwnPackage& package, bool archive_in_file, ArchiveView* arc
   if (int r = LocateArchiveData(package.section, package.header, archive_in_file, &where))
     ReportCorrupt(r);
   if (where.in_file) {
-    if (!ReadBytesAt(*package.file, where.position, where.length, &archive->buffer))
-      FatalPrintf(kArchiveReadFailedFormat, static_cast<int>(where.length),
-                  static_cast<int>(where.position));
-    archive->data = archive->buffer.bytes();
+    *archive = FileArchiveView(*package.file, where.position, where.length);
   } else {
+    *archive = ArchiveView();
     archive->data = package.package + where.position;
+    archive->length = where.length;
   }
-  archive->length = where.length;
   if (between_checks) between_checks();
-  if (int r = CheckArchiveChecksum(archive->data, archive->length, package.header))
-    ReportCorrupt(r);
+  if (ArchiveChecksum(*archive) != package.header.ArchiveChecksum)
+    ReportCorrupt(kCorruptArchiveChecksum);
 }
 
 ArchiveReadOptions ArchiveOptionsFor(uint64_t product_flags) {

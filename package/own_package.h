@@ -13,6 +13,7 @@
 
 #include "core/string.h"
 #include "package/archive_reader.h"
+#include "package/archive_view.h"
 #include "package/byte_source.h"
 #include "package/engine_image.h"
 #include "package/package_header.h"
@@ -25,7 +26,6 @@ class FileSystem;
 extern const char kNoInstallationDataText[];
 extern const char kOwnFileOpenFailedFormat[];
 extern const char kEngineVersionMismatchFormat[];
-extern const char kArchiveReadFailedFormat[];
 
 struct OwnPackage {
   String path;                       // the file that was opened
@@ -41,12 +41,6 @@ struct OwnPackage {
   String description;
 };
 
-struct ArchiveView {
-  const uint8_t* data = nullptr;
-  int64_t length = 0;
-  String buffer;  // holds the bytes when they were read from the file
-};
-
 // Opens the own file (own_path, else the module's path from the system), finds and
 // checks the package, and unscrambles and decodes the description.
 void ReadOwnPackage(FileSystem& fs, const String& own_path, OwnPackage* package);
@@ -58,7 +52,9 @@ void MakeEngineImage(OwnPackage& package, uint64_t product_flags, uint32_t produ
                      bool archive_in_file, EngineImage* image);
 
 // Opens the archive data when file installation begins. between_checks (may be empty)
-// runs after the length check and before the checksum test.
+// runs after the length check and before the checksum test. An archive in the file stays
+// there: the view refers to its region of package.file, which the checksum test reads in
+// slices and the archive readers read chunk by chunk.
 void OpenArchiveData(OwnPackage& package, bool archive_in_file, ArchiveView* archive,
                      const std::function<void()>& between_checks = {});
 

@@ -38,6 +38,14 @@ uint32_t ChecksumAccumulator::Value() const {
   return sum_ + static_cast<uint32_t>(total_);
 }
 
+StreamingArchiveReader::StreamingArchiveReader(const ArchiveView& archive,
+                                               const Vector<int32_t>& content_sizes,
+                                               ArchiveReadOptions options,
+                                               int32_t whole_record_limit)
+    : chunks_(archive, std::move(options)),
+      content_sizes_(content_sizes),
+      whole_record_limit_(whole_record_limit) {}
+
 StreamingArchiveReader::StreamingArchiveReader(const uint8_t* archive, int64_t length,
                                                const Vector<int32_t>& content_sizes,
                                                ArchiveReadOptions options,

@@ -47,6 +47,9 @@ constexpr int32_t kWholeRecordLimit = 4 << 20;
 
 class StreamingArchiveReader {
  public:
+  StreamingArchiveReader(const ArchiveView& archive, const Vector<int32_t>& content_sizes,
+                         ArchiveReadOptions options,
+                         int32_t whole_record_limit = kWholeRecordLimit);
   StreamingArchiveReader(const uint8_t* archive, int64_t length,
                          const Vector<int32_t>& content_sizes, ArchiveReadOptions options,
                          int32_t whole_record_limit = kWholeRecordLimit);
