@@ -4,7 +4,7 @@ small ones.
 
     bench/install_memory.py --engine ENGINE.exe --uidriver tess-uidriver.exe \\
         --builder tessellon --wine-dir BUILD/wine [--corpus DIR] [--content corpus|zeros]
-        [--chunk-size BYTES] [--work DIR]
+        [--chunk-size BYTES] [--archive-in-file] [--work DIR]
 
 The UI driver starts `setup.exe /a` and reads the engine process's counters with
 GetProcessMemoryInfo every 5 ms until it ends (PeakWorkingSetSize and
@@ -14,6 +14,8 @@ baseline of a run (Wine's own libraries, the engine, its window). The large file
 the codec corpus laid end to end and repeated up to 1 GiB (--content corpus: real
 binaries, so the package is large), or zeros (--content zeros: the package is a few
 megabytes and what remains above the baseline is the engine's own buffers).
+--archive-in-file builds both installers with the archive appended to the file after
+the package section, which the engine reads chunk by chunk instead of mapping it.
 """
 
 import argparse
@@ -68,11 +70,13 @@ def write_small(folder, corpus):
     return files
 
 
-def build(builder, engine, project, out, chunk_size):
+def build(builder, engine, project, out, chunk_size, archive_in_file=False):
     command = [str(builder), "build", str(project), "--engine", str(engine), "-o", str(out),
                "--level", "fast"]
     if chunk_size:
         command += ["--chunk-size", str(chunk_size)]
+    if archive_in_file:
+        command.append("--archive-in-file")
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, timeout=3600)
     return out
 
@@ -103,6 +107,8 @@ def main(argv):
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--content", choices=("corpus", "zeros"), default="corpus")
     parser.add_argument("--chunk-size", type=int, default=0, help="default: the builder's")
+    parser.add_argument("--archive-in-file", action="store_true",
+                        help="append the archive to the file instead of the package section")
     parser.add_argument("--work", default=None)
     args = parser.parse_args(argv)
 
@@ -115,11 +121,12 @@ def main(argv):
     files += write_small(work / "small", corpus)
     project = install_corpus.write_project(work / "project", "Memory", files,
                                            options={"uninstall_support": False})
-    installer = build(args.builder, args.engine, project, work / "memory.exe", args.chunk_size)
+    installer = build(args.builder, args.engine, project, work / "memory.exe", args.chunk_size,
+                      args.archive_in_file)
     tiny = install_corpus.write_project(work / "tiny", "Tiny", files[1:2],
                                         options={"uninstall_support": False})
     baseline_installer = build(args.builder, args.engine, tiny, work / "tiny.exe",
-                               args.chunk_size)
+                               args.chunk_size, args.archive_in_file)
     summary = inspect_chunk_count(args.builder, installer)
 
     display = bench.Xvfb(work / "xvfb.log")
@@ -143,7 +150,8 @@ def main(argv):
 
     size = installer.stat().st_size
     print(f"installer: {size:,} bytes ({mib(size)}), content 1 GiB + {SMALL_COUNT} small "
-          f"files, large file from {args.content}")
+          f"files, large file from {args.content}, archive "
+          f"{'in the file' if args.archive_in_file else 'in the section'}")
     for line in summary.splitlines():
         if line.strip().startswith("Archive"):
             print(f"  {line.strip()}")
@@ -153,8 +161,10 @@ def main(argv):
           f"peak private {mib(peaks['peak_private'])} ({peaks['samples']} readings), "
           f"exit code {peaks['exit_code']}")
     above = peaks["peak_working_set"] - base["peak_working_set"]
-    print(f"above the baseline: working set {mib(above)}, of which the package "
-          f"{mib(size - baseline_installer.stat().st_size)}; private "
+    package = size - baseline_installer.stat().st_size
+    held = (f"the archive ({mib(package)} more than the baseline's) is read from the file"
+            if args.archive_in_file else f"of which the package {mib(package)}")
+    print(f"above the baseline: working set {mib(above)}, {held}; private "
           f"{mib(peaks['peak_private'] - base['peak_private'])}")
     return 0
 
