@@ -1,5 +1,7 @@
 #include "engine/install_context.h"
 
+#include "system/path.h"
+
 namespace tess {
 
 void SyncPathContext(InstallContext& context) {
@@ -9,6 +11,11 @@ void SyncPathContext(InstallContext& context) {
   p.product_description = context.setup.ProductDescription;
   p.version = context.setup.DisplayVersion;
   SetPathContext(&p);
+}
+
+String UninstallDataFolder(const InstallContext& context) {
+  const String& subdir = context.setup.UninstallSubdir;
+  return subdir.empty() ? context.install_dir : JoinPath(context.install_dir, subdir);
 }
 
 InstallContext& Context() {

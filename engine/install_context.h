@@ -91,6 +91,10 @@ struct InstallContext {
 // variables and placeholders use.
 void SyncPathContext(InstallContext& context);
 
+// The uninstall-data folder: the installation directory joined with the package's
+// uninstall subfolder (the directory itself when the subfolder name is empty).
+String UninstallDataFolder(const InstallContext& context);
+
 // The run's record. There is one per process; it is created empty before the first
 // start-up step and never re-initialised.
 InstallContext& Context();

@@ -6,7 +6,6 @@
 #include "install/install_files.h"
 #include "package/own_package.h"
 #include "system/os_info.h"
-#include "system/path.h"
 #include "system/path_variables.h"
 
 namespace tess {
@@ -17,9 +16,7 @@ FileFolders FoldersOf(const InstallContext& context) {
   FileFolders folders;
   folders.install_dir = context.install_dir;
   folders.shared_dir = context.setup.SharedPath;
-  const String& subdir = context.setup.UninstallSubdir;
-  folders.uninstall_data_dir =
-      subdir.empty() ? context.install_dir : JoinPath(context.install_dir, subdir);
+  folders.uninstall_data_dir = UninstallDataFolder(context);
   const String windows = facts.WindowsDirectory();
   folders.system_dir = SystemDirectoryFor(facts.SystemDirectory(), windows, IsNtFamily());
   folders.fonts_dir = FontsDirectoryFor(facts.ShellFolder(kCsidlFonts), windows);

@@ -9,11 +9,8 @@ namespace tess {
 void PhaseChooseLanguage(InstallContext& context) {
   // The language page comes with the wizard; until then every run keeps the language
   // the package chose while it was read (English when it has it), as an unattended run
-  // does.
-  StartupLanguageChoice choice = ChooseStartupLanguage(
-      context.setup.Languages.LanguageCount(), context.automatic_mode,
-      context.setup.Styles.language);
-  (void)choice;
+  // does, whatever ChooseStartupLanguage would offer.
+  (void)context;
 }
 
 void PhaseWindowTitle(InstallContext& context) {

@@ -20,9 +20,9 @@ void CreateLoggedFolder(InstallContext& context, const String& folder, const cha
 
 void PhasePreparation(InstallContext& context) {
   const SetupData& setup = context.setup;
+  // Without a subfolder name the uninstall data lie in the installation directory.
   if (!setup.UninstallSubdir.empty()) {
-    CreateLoggedFolder(context, JoinPath(context.install_dir, setup.UninstallSubdir),
-                       "uninstall data");
+    CreateLoggedFolder(context, UninstallDataFolder(context), "uninstall data");
   }
   // The shared folder is absolute only for a product with uninstall support.
   if (IsAbsolutePath(setup.SharedPath)) CreateLoggedFolder(context, setup.SharedPath, "shared");

@@ -8,11 +8,6 @@
 
 namespace tess {
 
-static String UninstallDataFolder(const InstallContext& context) {
-  const String& subdir = context.setup.UninstallSubdir;
-  return subdir.empty() ? context.install_dir : JoinPath(context.install_dir, subdir);
-}
-
 void PhaseUninstallRegistration(InstallContext& context) {
   SetupData& setup = context.setup;
   if (!setup.Flag(2)) return;
