@@ -353,6 +353,56 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
   }
 }
 
+// A record's name stays below its destination folder and must be a name Windows can
+// hold as written; a target may leave the folder but must still be a Windows path.
+TEST_F(ProjectTest, FileNamesAndTargetsWindowsCannotHoldAreRefused) {
+  Write("a.txt", "a");
+  struct Case {
+    const char* fields;  // the [[file]] keys after source, each on its own line
+    const char* key;     // "" when the file is accepted
+    const char* says;
+  };
+  const Case cases[] = {
+      {"name = \"..\\\\..\\\\windows\\\\x.txt\"", "file[0].name", "'..' climbs out"},
+      {"name = \"bin/../../x.txt\"", "file[0].name", "'..' climbs out"},
+      {"name = \"C:\\\\x.txt\"", "file[0].name", "must not name a drive"},
+      {"name = \"\\\\x.txt\"", "file[0].name", "not an absolute path"},
+      {"name = \"\\\\\\\\server\\\\share\\\\x.txt\"", "file[0].name", "not an absolute path"},
+      {"name = \"x.txt:stream\"", "file[0].name", "must not hold a colon"},
+      {"name = \"bin\\\\NUL.txt\"", "file[0].name", "device name 'NUL'"},
+      {"name = \"com1\"", "file[0].name", "device name 'com1'"},
+      {"name = \"readme.\"", "file[0].name", "dot or a blank ('readme.')"},
+      {"name = \"docs \\\\x.txt\"", "file[0].name", "dot or a blank ('docs ')"},
+      {"name = \"what?.txt\"", "file[0].name", "character '?'"},
+      {"name = \"a\\tb.txt\"", "file[0].name", "control characters"},
+      {"name = \"bin\\\\\"", "file[0].name", "must end with a file name"},
+      // A target without a backslash renames the file, so it is a name too.
+      {"target = \"x:y.txt\"", "file[0].target", "must not hold a colon"},
+      {"target = \"%InstallDir%\\\\AUX\\\\\"", "file[0].target", "device name 'AUX'"},
+      {"target = \"D:\\\\data\\\\a|b.txt\"", "file[0].target", "character '|'"},
+      {"target = \"D:\\\\data\\\\x.txt:s\"", "file[0].target", "colon other than the drive's"},
+      // Accepted: sub-folders, a climbing or absolute target, a drive, a UNC share.
+      {"name = \"bin\\\\tools/a b.txt\"", "", ""},
+      {"name = \"console\\\\NULL.txt\"", "", ""},
+      {"target = \"..\\\\Shared\\\\\"", "", ""},
+      {"target = \"C:\\\\Data\\\\a.txt\"", "", ""},
+      {"target = \"\\\\\\\\server\\\\share\\\\\"", "", ""},
+      {"target = \"%ProgramsDir%\\\\Acme\\\\\"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string toml =
+        "[product]\nname = \"A\"\n\n[[file]]\nsource = \"a.txt\"\n" + std::string(c.fields) + "\n";
+    try {
+      const Project p = Load(toml);
+      EXPECT_STREQ(c.key, "") << c.fields << " accepted";
+    } catch (const ProjectError& e) {
+      EXPECT_EQ(e.key(), c.key) << e.what();
+      EXPECT_EQ(e.line(), 6) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {
   std::string toml = "[product]\nname = \"A\"\n";
   for (int i = 0; i < 1001; ++i) toml += "[[close_program]]\nclass = \"C\"\n";
