@@ -10,6 +10,7 @@
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
 #include "builder/version_resource.h"
+#include "builder/windows_names.h"
 #include "core/checksum.h"
 #include "package/byte_reader.h"
 #include "package/package_header.h"
@@ -152,6 +153,9 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
     if (!it->is_regular_file()) continue;
     std::string name = std::filesystem::relative(it->path(), folder).generic_string();
     std::replace(name.begin(), name.end(), '/', '\\');
+    if (const std::string problem = RelativeNameProblem(name); !problem.empty()) {
+      throw BuildError(it->path().string() + ": its name " + problem);
+    }
     BuildFile f;
     f.source = it->path();
     f.record.name = String(name);

@@ -8,6 +8,7 @@
 #include "builder/project.h"
 #include "builder/project_options.h"
 #include "builder/project_toml.h"
+#include "builder/windows_names.h"
 
 #ifndef TESS_DEFAULT_CATALOG_DIR
 #define TESS_DEFAULT_CATALOG_DIR "catalog"
@@ -401,6 +402,9 @@ class Loader {
         s.Fail("name", "must be a file name in code page 1252");
       }
       f.name = cp;
+      if (const std::string problem = RelativeNameProblem(f.name); !problem.empty()) {
+        s.Fail("name", problem);
+      }
       f.kind = static_cast<ProjectFileKind>(s.Choice("kind",
                                                      {{"app", 0},
                                                       {"shared", 1},
@@ -432,6 +436,13 @@ class Loader {
       f.shortcut_icon = s.Text("shortcut_icon").str();
       f.shortcut_arguments = s.Text("shortcut_arguments").str();
       f.target = s.Text("target").str();
+      // A target without a backslash is the file's new name in its folder.
+      if (const std::string problem = f.target.find('\\') == std::string::npos
+                                          ? RelativeNameProblem(f.target)
+                                          : DestinationPathProblem(f.target);
+          !f.target.empty() && !problem.empty()) {
+        s.Fail("target", problem);
+      }
       f.shortcut_working_folder = s.Text("shortcut_working_folder").str();
       f.package_option = static_cast<int32_t>(s.Int("package_option", INT32_MIN, INT32_MAX));
       project_.files.push_back(std::move(f));

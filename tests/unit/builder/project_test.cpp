@@ -377,7 +377,7 @@ TEST_F(ProjectTest, FileNamesAndTargetsWindowsCannotHoldAreRefused) {
       {"name = \"a\\tb.txt\"", "file[0].name", "control characters"},
       {"name = \"bin\\\\\"", "file[0].name", "must end with a file name"},
       // A target without a backslash renames the file, so it is a name too.
-      {"target = \"x:y.txt\"", "file[0].target", "must not hold a colon"},
+      {"target = \"y.txt:x\"", "file[0].target", "must not hold a colon"},
       {"target = \"%InstallDir%\\\\AUX\\\\\"", "file[0].target", "device name 'AUX'"},
       {"target = \"D:\\\\data\\\\a|b.txt\"", "file[0].target", "character '|'"},
       {"target = \"D:\\\\data\\\\x.txt:s\"", "file[0].target", "colon other than the drive's"},

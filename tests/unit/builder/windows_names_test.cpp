@@ -1,0 +1,77 @@
+#include "builder/windows_names.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "builder/build_installer.h"
+#include "builder/pe_editor.h"
+
+namespace tess::builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The forms the project tests do not reach: long-path and device prefixes, the length
+// of one name, the superscript COM ports of code page 1252, device names with blanks.
+TEST(WindowsNames, EdgesOfNamesAndPaths) {
+  struct Case {
+    bool destination;  // DestinationPathProblem, else RelativeNameProblem
+    std::string text;
+    const char* says;  // "" when accepted
+  };
+  const Case cases[] = {
+      {true, "\\\\?\\C:\\Data\\x.txt", ""},
+      {true, "\\\\?\\C:\\Data\\x?.txt", "character '?'"},
+      {true, "\\\\.\\PhysicalDrive0\\", "device path"},
+      {true, "%InstallDir%\\..\\..\\x\\", ""},
+      {true, "C:relative\\x\\", ""},
+      {true, "1:\\x\\", "colon other than the drive's"},
+      {false, "COM\xB9.log", "device name 'COM\xB9'"},
+      {false, "COM0.log", ""},
+      {false, "lpt9", "device name 'lpt9'"},
+      {false, "NUL .txt", "device name 'NUL'"},
+      {false, "CONOUT$", "device name 'CONOUT$'"},
+      {false, "CONSOLE", ""},
+      {false, "sub\\.\\x", "'.' as a folder name"},
+      {false, "sub\\\\x", "empty folder name"},
+      {false, std::string(255, 'a'), ""},
+      {false, "dir\\" + std::string(256, 'a'), "longer than 255"},
+      {false, ".profile", ""},
+      {false, "caf\xE9.txt", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string problem =
+        c.destination ? DestinationPathProblem(c.text) : RelativeNameProblem(c.text);
+    if (*c.says == '\0') {
+      EXPECT_EQ(problem, "") << c.text;
+    } else {
+      EXPECT_NE(problem.find(c.says), std::string::npos) << c.text << ": " << problem;
+    }
+  }
+}
+
+TEST(WindowsNames, FolderOfFilesWithAWindowsIllegalNameIsRefused) {
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("tess-names-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bin");
+  std::ofstream(dir / "bin" / "ok.txt") << "x";
+  EXPECT_EQ(FilesFromFolder(dir).size(), 1u);
+  std::ofstream(dir / "bin" / "a:b.txt") << "x";
+  try {
+    FilesFromFolder(dir);
+    ADD_FAILURE() << "a name with a colon accepted";
+  } catch (const BuildError& e) {
+    EXPECT_NE(std::string(e.what()).find("a:b.txt: its name must not hold a colon"),
+              std::string::npos)
+        << e.what();
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tess::builder
