@@ -1,6 +1,6 @@
 // tessellon: the package builder's command line.
 //
-//   tessellon build [PROJECT.toml] --engine ENGINE.exe --files DIR -o setup.exe
+//   tessellon build [PROJECT.toml] [--engine ENGINE.exe] [--files DIR] -o setup.exe
 //             [--level fast|best|store] [--archive-in-file] [--strip-uninstaller]
 //             [--verify-checksums] [--name PRODUCT] [--chunk-size BYTES] [--threads N]
 //   tessellon inspect [--json] setup.exe
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "builder/build_installer.h"
+#include "builder/data_files.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
@@ -29,7 +30,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: tessellon build [PROJECT.toml] --engine ENGINE.exe --files DIR -o OUTPUT.exe\n"
+    "usage: tessellon build [PROJECT.toml] [--engine ENGINE.exe] [--files DIR] -o OUTPUT.exe\n"
     "                       [--level fast|best|store] [--archive-in-file] [--strip-uninstaller]\n"
     "                       [--verify-checksums] [--name PRODUCT] [--chunk-size BYTES]\n"
     "                       [--threads N]\n"
@@ -111,7 +112,15 @@ int Build(const std::vector<std::string>& args) {
   }
   if (!project.empty()) ApplyProject(LoadProject(project), input);
   if (level) input.options.storage = *level;
-  if (input.engine.empty()) throw UsageError{"--engine is required"};
+  if (input.engine.empty()) {
+    const std::optional<std::filesystem::path> engine = FindEngine();
+    if (!engine) {
+      std::string places;
+      for (const std::filesystem::path& p : EngineCandidates()) places += "\n  " + p.string();
+      throw BuildError("no engine found; looked for" + places + "\nname one with --engine");
+    }
+    input.engine = *engine;
+  }
   if (input.output.empty()) throw UsageError{"-o is required"};
   if (!files_dir.empty()) input.files = FilesFromFolder(files_dir);
 
@@ -160,6 +169,12 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
     return args.empty() ? kExitUsage : 0;
+  }
+  if (args[0] == "--version") {
+    std::printf("tessellon %s\nengine    %s\ncatalogs  %s\n", TESS_VERSION,
+                FindEngine().value_or("(none found)").string().c_str(),
+                FindCatalogDir().string().c_str());
+    return 0;
   }
   std::string command = args[0];
   args.erase(args.begin());

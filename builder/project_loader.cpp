@@ -4,15 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/data_files.h"
 #include "builder/message_catalog.h"
 #include "builder/project.h"
 #include "builder/project_options.h"
 #include "builder/project_toml.h"
 #include "builder/windows_names.h"
-
-#ifndef TESS_DEFAULT_CATALOG_DIR
-#define TESS_DEFAULT_CATALOG_DIR "catalog"
-#endif
 
 namespace tess::builder {
 
@@ -34,7 +31,7 @@ int32_t ProjectFile::Flags() const {
   return f;
 }
 
-std::filesystem::path DefaultCatalogDir() { return TESS_DEFAULT_CATALOG_DIR; }
+std::filesystem::path DefaultCatalogDir() { return FindCatalogDir(); }
 
 namespace {
 
