@@ -40,10 +40,6 @@ void EndRun(int exit_code) {
   ExitProcess(static_cast<UINT>(exit_code));
 }
 
-void FatalErrorBox(const String& text) {
-  InstallContext& context = Context();
-  MessageBoxLocal(context, nullptr, text, ErrorCaption(context), MB_OK | MB_ICONHAND);
-  EndRun(kExitFatal);
-}
+void FatalErrorBox(const String& text) { FatalErrorBox(Context(), text); }
 
 }  // namespace tess

@@ -19,6 +19,7 @@
 #include "package/own_package.h"
 #include "package/setup_data.h"
 #include "system/path_variables.h"
+#include "ui/window_settings.h"
 
 namespace tess {
 
@@ -53,6 +54,10 @@ struct InstallContext {
   NativeHandle installer_window = nullptr;
   NativeHandle progress_page = nullptr;
   NativeHandle progress_bar = nullptr;
+  // The installer window's look: defaults, then the package's settings.
+  WindowSettings window;
+  // Start of the current progress step (a tick count; 0: none yet).
+  uint32_t step_start = 0;
 
   // --- Languages: the current language's message lookup (empty texts until the
   // language table has been read) and its code page (0: the system's).
@@ -81,6 +86,9 @@ struct InstallContext {
   // Closes and deletes the temporary log and removes the engine's own firewall
   // exception; set by the phases that create them.
   void (*end_run_cleanup)(InstallContext& context) = nullptr;
+  // Ends the run with an exit code (EndRun); set by the entry point, so that the user
+  // interface can end a cancelled run.
+  void (*end_run)(int exit_code) = nullptr;
 
   // --- Notification request (the only other thread of a run)
   NativeHandle notify_thread = nullptr;

@@ -23,8 +23,7 @@ void EnableTakeOwnershipPrivilege() {
   TOKEN_PRIVILEGES privileges = {};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege",
-                            &privileges.Privileges[0].Luid)) {
+  if (LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege", &privileges.Privileges[0].Luid)) {
     AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
   }
   CloseHandle(token);
@@ -80,11 +79,11 @@ String CommandTail(const char* command_line) {
   OleInitialize(nullptr);
   EnableTakeOwnershipPrivilege();
   SetFatalCallback(FatalErrorBox);
+  context.end_run = EndRun;
 
   context.module = instance;
-  context.small_icon =
-      LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                 GetSystemMetrics(SM_CYSMICON), 0);
+  context.small_icon = LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON,
+                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0);
   context.large_icon = LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON,
                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0);
   context.module_path = ModulePath(instance);
