@@ -14,6 +14,7 @@ namespace tess {
 namespace {
 
 constexpr int kFlagPageIcons = 52;
+constexpr int kFlag2ButtonImagesBit = 10;
 constexpr int kImageGap = 4;  // pixels between a button's image and its text
 
 // The box being created; the hook runs on this thread before MessageBoxW returns.
@@ -69,7 +70,9 @@ void DecorateBox(const InstallContext& context, HWND box) {
     SendMessageW(box, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(context.small_icon));
     SendMessageW(box, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(context.large_icon));
   }
-  const bool images = IsServer2003OrLaterNotXp();
+  // Button images follow the package's choice for its pages (ProductFlags2 bit 10,
+  // which the reader clears on systems that cannot show them).
+  const bool images = context.setup.Flag2(kFlag2ButtonImagesBit);
   BoxButton buttons[5];
   int count = 0;
   for (int id : {kBoxOk, kBoxCancel, kBoxRetry, kBoxYes, kBoxNo}) {
