@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/install_context.h"
+#include "engine/run.h"
+#include "tests/support/fatal_catcher.h"
+
 namespace tess {
 namespace {
 
@@ -135,9 +139,35 @@ TEST(CommandLine, HostileInputNeverCrashes) {
 TEST(UsageMessage, NamesTheProgramAndEverySwitchButMin) {
   String text = UsageMessage("Product name required", "setup.exe");
   EXPECT_TRUE(text.StartsWith("Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] "));
-  EXPECT_TRUE(text.Contains("/r:\"program\"\tRun the specified program after a successful "
-                            "installation."));
+  EXPECT_TRUE(
+      text.Contains("/r:\"program\"\tRun the specified program after a successful "
+                    "installation."));
   EXPECT_FALSE(text.Contains("/min"));
+}
+
+TEST(UsageMessage, IsAFatalStopCutLikeEveryFormattedFatalText) {
+  InstallContext context;
+  context.module_path = "C:\\Downloads\\setup.exe";
+  struct Case {
+    std::string command_tail;
+    std::string opening;
+    size_t size;  // 0: the whole message
+  };
+  const Case cases[] = {
+      {"bogus", "Unexpected command line parameter:\nbogus\r\n\r\nUsage:\r\nsetup.exe [/a]", 0},
+      // A complaint longer than the buffer leaves exactly 4,095 bytes of it.
+      {"/" + std::string(10000, 'x'), "Illegal command line atom:\nxxxx", 4095},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        testing::FatalTextOf([&] { ApplyCommandLine(context, c.command_tail.c_str()); });
+    EXPECT_EQ(text.rfind(c.opening, 0), 0u) << text.substr(0, 80);
+    if (c.size) {
+      EXPECT_EQ(text.size(), c.size);
+    } else {
+      EXPECT_TRUE(text.ends_with("after a successful installation.")) << text;
+    }
+  }
 }
 
 TEST(OwnPath, FollowsTheProcessCommandLine) {
