@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/fatal.h"
+
 namespace tess {
 namespace {
 
@@ -121,8 +123,9 @@ String UsageComplaint(const CommandLineResult& result) {
   return String();
 }
 
-String UsageMessage(const String& complaint, const String& program_file_name) {
-  return String::Format(
+void StopWithUsage(const String& complaint, const String& program_file_name) {
+  // Formatted into the fatal path's bounded buffer: a long atom is cut with the rest.
+  FatalPrintf(
       "%s\r\n\r\nUsage:\r\n%s [/a] [/b1:\"commands\"] [/b2:\"commands\"] [/b3:\"commands\"] "
       "[/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n/a                  "
       "\tAutomatic mode.\r\n/d:\"dir\"        \tOverride installation directory.\r\n"

@@ -16,10 +16,10 @@ struct CommandLineOptions {
   bool automatic = false;
   bool uninstall = false;
   bool start_minimized = false;
-  String install_dir;          // /d:
-  String product_name;         // /n:
-  String uninstall_product;    // /u:
-  String run_after_install;    // /r:
+  String install_dir;        // /d:
+  String product_name;       // /n:
+  String uninstall_product;  // /u:
+  String run_after_install;  // /r:
   // /b1:, /b2:, /b3: as the command line gave them, each addition after a line end.
   // They are joined to the package's batch texts once, where each batch runs.
   String batch_additions[3];
@@ -42,8 +42,9 @@ CommandLineResult ParseCommandLine(const String& text);
 // The complaint line that opens the usage message for a parse error.
 String UsageComplaint(const CommandLineResult& result);
 
-// The full usage message: the complaint, then the syntax naming the program file.
-String UsageMessage(const String& complaint, const String& program_file_name);
+// Stops the run with the usage message: the complaint, then the syntax naming the
+// program file, formatted and cut like every formatted fatal text.
+[[noreturn]] void StopWithUsage(const String& complaint, const String& program_file_name);
 
 // The path of the running program as the process command line names it: the first
 // quoted section, else the text up to the first space; with ".EXE" appended when it

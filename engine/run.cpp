@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/fatal.h"
 #include "engine/command_line.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
@@ -18,7 +17,7 @@ String FileNamePart(const String& path) {
 }
 
 [[noreturn]] void StopWithUsage(const InstallContext& context, const String& complaint) {
-  FatalStop(UsageMessage(complaint, FileNamePart(context.module_path)));
+  StopWithUsage(complaint, FileNamePart(context.module_path));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(CommandLine, HostileInputNeverCrashes) {
 }
 
 TEST(UsageMessage, NamesTheProgramAndEverySwitchButMin) {
-  String text = UsageMessage("Product name required", "setup.exe");
+  String text(testing::FatalTextOf([] { StopWithUsage("Product name required", "setup.exe"); }));
   EXPECT_TRUE(text.StartsWith("Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] "));
   EXPECT_TRUE(
       text.Contains("/r:\"program\"\tRun the specified program after a successful "
