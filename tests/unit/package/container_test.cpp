@@ -310,8 +310,10 @@ TEST(PackageHeader, EachFieldIsCheckedInReadingOrder) {
        kCorruptOutOfBounds},
       {"payload negative", [](PackageHeader& h) { h.PayloadSize = -1; }, kCorruptPayloadSize},
       {"file count negative", [](PackageHeader& h) { h.FileCount = -1; }, kCorruptFileCount},
-      {"file count beyond the bytes", [](PackageHeader& h) { h.FileCount = 0x20000000; },
-       kCorruptOutOfBounds},
+      // Entries are checked as they are read: the bytes after the two real entries
+      // ("PACK") read as a size above 1 GiB before any read leaves the package.
+      {"file count beyond the entries", [](PackageHeader& h) { h.FileCount = 0x20000000; },
+       kCorruptContentSize},
       {"archive size negative", [](PackageHeader& h) { h.ArchiveSize = INT32_MIN; },
        kCorruptArchiveSize},
       {"content size above 1 GiB", [](PackageHeader& h) { h.ContentSizes[1] = 0x40000001; },
@@ -373,6 +375,9 @@ TEST(ArchiveData, LiesInsideItsRegionWithTheDeclaredLength) {
       {"to the end of the section", false, 500, 400, kPackageOk, 100, 400},
       {"empty", false, 100, 0, kPackageOk, 100, 0},
       {"payload past the section", false, 501, 401, kCorruptOutOfBounds, 0, 0},
+      // The length check comes first: an archive one byte longer than ArchiveSize is
+      // that, even when its end lies past the section.
+      {"payload one past the section", false, 501, 400, kCorruptArchiveLength, 0, 0},
       {"payload before the archive offset", false, 50, 0, kCorruptArchiveLength, 0, 0},
       {"length differs", false, 400, 299, kCorruptArchiveLength, 0, 0},
       {"in the file", true, 0, 500, kPackageOk, 0x1000 + 100, 500},
