@@ -10,8 +10,6 @@ int LocateArchiveData(const PackageSection& section, const PackageHeader& header
   *location = ArchiveLocation();
   location->in_file = archive_in_file;
   if (!archive_in_file) {
-    // PayloadSize says where the archive ends; it must end inside the package bytes.
-    if (header.PayloadSize > section.package_length) return kCorruptOutOfBounds;
     location->position = header.ArchiveOffset;
     location->length = header.PayloadSize - header.ArchiveOffset;
   } else {
@@ -19,6 +17,9 @@ int LocateArchiveData(const PackageSection& section, const PackageHeader& header
     location->length = section.file_size - location->position;
   }
   if (location->length != header.ArchiveSize) return kCorruptArchiveLength;
+  // A length that agrees may still end past the package bytes (PayloadSize says where
+  // the archive ends): reading it would leave the section.
+  if (!archive_in_file && header.PayloadSize > section.package_length) return kCorruptOutOfBounds;
   return kPackageOk;
 }
 

@@ -19,8 +19,8 @@ struct ArchiveLocation {
   int64_t length = 0;
 };
 
-// Returns kPackageOk, 49 when the in-section range leaves the package bytes, or 46 when
-// the length differs from ArchiveSize.
+// Returns kPackageOk, 46 when the length differs from ArchiveSize, or 49 when a range
+// of that length would leave the package bytes.
 int LocateArchiveData(const PackageSection& section, const PackageHeader& header,
                       bool archive_in_file, ArchiveLocation* location);
 

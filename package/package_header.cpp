@@ -1,5 +1,7 @@
 #include "package/package_header.h"
 
+#include <algorithm>
+
 #include "package/byte_reader.h"
 #include "package/package_result.h"
 #include "package/version_compare.h"
@@ -27,12 +29,14 @@ int ReadPackageHeader(const uint8_t* package, int64_t package_length, PackageHea
   if (h.ArchiveSize < 0) return kCorruptArchiveSize;
   if (!reader.ReadU32(&h.ArchiveChecksum)) return kCorruptOutOfBounds;
 
-  // A count the remaining bytes cannot hold is corrupt before anything is allocated.
-  if (!reader.Has(int64_t{h.FileCount} * 4)) return kCorruptOutOfBounds;
-  h.ContentSizes.Reserve(h.FileCount);
+  // Each entry is checked as it is read, so an entry out of range is found before a
+  // read that would leave the package; the list never reserves more entries than the
+  // remaining bytes can hold.
+  h.ContentSizes.Reserve(
+      static_cast<int32_t>(std::min<int64_t>(h.FileCount, reader.remaining() / 4)));
   for (int32_t i = 0; i < h.FileCount; ++i) {
     int32_t size = 0;
-    reader.ReadI32(&size);
+    if (!reader.ReadI32(&size)) return kCorruptOutOfBounds;
     if (size < 0 || size > kMaxContentSize) return kCorruptContentSize;
     h.ContentSizes.Add(size);
   }

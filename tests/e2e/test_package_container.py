@@ -75,6 +75,8 @@ CORRUPT_HEADERS = [
     (("description-checksum",), "", 25, BUILT_IN),
     (("archive",), "/a", 55, PACKAGE),
     (("archive-size", "+1"), "/a", 46, PACKAGE),
+    # The archive then ends one byte past the section: its length is checked first.
+    (("payload-size", "+1"), "/a", 46, PACKAGE),
 ]
 
 
@@ -91,9 +93,10 @@ def corrupt_text(texts, code):
 def test_broken_header_shows_corrupt_text_with_its_code(driver, wine_prefix, tools,
                                                         good_installer, field, tail, code,
                                                         texts):
-    if field == ("archive-size", "+1"):
-        archive_size = tools.inspect_json(good_installer)["header"]["ArchiveSize"]
-        field = ("archive-size", str(archive_size + 1))
+    if field[1:] == ("+1",):
+        name = {"archive-size": "ArchiveSize", "payload-size": "PayloadSize"}[field[0]]
+        value = tools.inspect_json(good_installer)["header"][name]
+        field = (field[0], str(value + 1))
     broken = tools.mutate(good_installer, f"broken-{'-'.join(field)}", *field)
     # The builder's own reader finds the same fault, so the row breaks what it says.
     ok, verdict = tools.verify(broken)
