@@ -10,6 +10,8 @@ void SyncPathContext(InstallContext& context) {
   p.product_name = context.product_name;
   p.product_description = context.setup.ProductDescription;
   p.version = context.setup.DisplayVersion;
+  p.shared_dir = context.setup.SharedPath;
+  p.uninstall_dir = UninstallDataFolder(context);
   SetPathContext(&p);
 }
 

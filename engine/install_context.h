@@ -63,11 +63,16 @@ struct InstallContext {
   // language table has been read) and its code page (0: the system's).
   String (*messages)(const InstallContext& context, int number) = nullptr;
   unsigned code_page = 0;
+  // The box with caption "Error" and the error icon, for failures that only a box
+  // reports (a batch that cannot be written or started); set by the entry point.
+  void (*show_error_box)(const InstallContext& context, const String& text) = nullptr;
 
   // --- Package: the own file and its header, the decoded description, the
   // uninstaller image. ProductFlags and ProductFlags2 live in setup (bits 2 and 14,
   // 1 and 10 change at run time).
   class FileSystem* fs = nullptr;
+  // Starts programs and batches (null: the system's).
+  class ProcessLauncher* launcher = nullptr;
   OwnPackage package;
   SetupData setup;
   EngineImage engine_image;

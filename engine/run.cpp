@@ -6,6 +6,7 @@
 #include "engine/end_run.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "ui/message_box.h"
 #include "uninstall/uninstaller.h"
 
 namespace tess {
@@ -14,6 +15,10 @@ namespace {
 String FileNamePart(const String& path) {
   int32_t slash = std::max(path.FindLastByte('\\'), path.FindLastByte('/'));
   return path.Mid(slash + 1);
+}
+
+void ShowErrorBox(const InstallContext& context, const String& text) {
+  MessageBoxLocal(context, nullptr, text, "Error", kBoxTypeOk | kBoxIconHand);
 }
 
 [[noreturn]] void StopWithUsage(const InstallContext& context, const String& complaint) {
@@ -57,6 +62,7 @@ void ApplyCommandLine(InstallContext& context, const String& command_tail) {
 }
 
 void RunEngine(InstallContext& context, const String& command_tail) {
+  context.show_error_box = ShowErrorBox;
   ApplyCommandLine(context, command_tail);
 
   if (context.uninstall_mode) {
