@@ -226,6 +226,12 @@ Node Describe(const SetupData& d) {
   }
   add("Languages", {languages});
   add("MessageCount", Int(t.MessageCount()));
+  if (!d.Extensions.empty()) {
+    const SetupExtensions& x = d.Extensions;
+    add("CrashReport", {Object{{"vendor", Text(x.crash_vendor_name)},
+                               {"sender", Text(x.crash_sender_address)},
+                               {"endpoint", Text(x.crash_report_endpoint)}}});
+  }
   return {o};
 }
 

@@ -10,6 +10,7 @@
 #include "builder/project_options.h"
 #include "builder/project_toml.h"
 #include "builder/windows_names.h"
+#include "crash/crash_submission.h"
 
 namespace tess::builder {
 
@@ -298,6 +299,21 @@ class Loader {
       d().NotifyUrlDowngrade = s.Text("downgrade");
       d().NotifyUrlReinstall = s.Text("reinstall");
       d().NotifyURL = s.Text("uninstall");
+    });
+    Section("crash_report", [&](TomlSection& s) {
+      SetupExtensions& x = d().Extensions;
+      x.crash_vendor_name = s.Text("vendor");
+      x.crash_sender_address = s.Text("sender");
+      x.crash_report_endpoint = s.Text("endpoint");
+      HttpEndpoint endpoint;
+      if (!x.crash_report_endpoint.empty() &&
+          !ParseHttpEndpoint(x.crash_report_endpoint, &endpoint)) {
+        s.Fail("endpoint", "is not an http:// or https:// address");
+      }
+      if (!IsAcceptableReplyAddress(x.crash_sender_address) ||
+          (!x.crash_sender_address.empty() && x.crash_sender_address.FindByte('@') < 0)) {
+        s.Fail("sender", "is not one e-mail address");
+      }
     });
   }
 

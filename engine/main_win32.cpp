@@ -7,6 +7,7 @@
 #include "core/fatal.h"
 #include "core/memory.h"
 #include "crash/crash_handler.h"
+#include "engine/crash_routine.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
 #include "engine/run.h"
@@ -71,11 +72,41 @@ String CommandTail(const char* command_line) {
   return String(p);
 }
 
+#ifdef TESS_FORCED_CRASH_ON_REQUEST
+// Test builds only: a file "force-crash.txt" beside the engine that says "files" makes
+// it write to address 0 just before the named phase; "files+crash handler" does it
+// again inside the crash routine.
+void CrashWhenAsked(const char* point) {
+  wchar_t path[MAX_PATH + 32];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  while (n > 0 && path[n - 1] != L'\\') --n;
+  lstrcpyW(path + n, L"force-crash.txt");
+  HANDLE file =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char wanted[96] = {};
+  DWORD read = 0;
+  ReadFile(file, wanted, sizeof(wanted) - 1, &read, nullptr);
+  CloseHandle(file);
+  while (read > 0 && (wanted[read - 1] == '\n' || wanted[read - 1] == '\r')) wanted[--read] = '\0';
+  char* second = wanted;
+  while (*second && *second != '+') ++second;
+  if (*second == '+') *second++ = '\0';
+  if (lstrcmpA(point, wanted) != 0 && lstrcmpA(point, second) != 0) return;
+  volatile uintptr_t zero = 0;
+  *reinterpret_cast<volatile int*>(zero) = 0;
+}
+#endif
+
 [[noreturn]] void Start(HINSTANCE instance) {
   InstallOutOfMemoryHandler();
   InstallContext& context = Context();
   context.builder_name = "Tessellon Setup";
-  InstallCrashHandler();
+  InstallInstallerCrashHandler();
+#ifdef TESS_FORCED_CRASH_ON_REQUEST
+  SetForcedCrashHook(CrashWhenAsked);
+#endif
   OleInitialize(nullptr);
   EnableTakeOwnershipPrivilege();
   SetFatalCallback(FatalErrorBox);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crash/crash_handler.h"
 #include "engine/command_line.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
@@ -77,7 +78,10 @@ void RunEngine(InstallContext& context, const String& command_tail) {
     EndRun(kExitAfterUninstall);
   }
 
-  for (const InstallPhase& phase : InstallationPhases()) phase.run(context);
+  for (const InstallPhase& phase : InstallationPhases()) {
+    ForcedCrashPoint(phase.name);
+    phase.run(context);
+  }
   EndRun(kExitAfterInstall);
 }
 

@@ -16,6 +16,7 @@
 #include "core/containers.h"
 #include "core/string.h"
 #include "package/language_table.h"
+#include "package/setup_extensions.h"
 
 namespace tess {
 
@@ -226,6 +227,8 @@ struct SetupData {
   Array<UninstallData> UninstallValues;
   Array<AutoCloseEntry> AutoCloseEntries;
   LanguageTable Languages;
+  // Read from the tagged block after the end marker.
+  SetupExtensions Extensions;
 
   // --- Values the reader derives; the writer ignores them.
   // The product name in effect: the /N: override when one was given, else DisplayName.

@@ -35,6 +35,7 @@ class SetupDataReader {
     if (int code = ReadLanguageTable()) return code;
     uint32_t marker = 0;
     if (!in_.U32(marker) || marker != kSetupEndMarker) return kCorruptEndMarker;
+    if (!ReadSetupExtensions(in_, d_.Extensions)) return kCorruptEndMarker;
     hooks_.ExpandTextPlaceholders(d_.HeaderTitle, d_);
     return 0;
   }

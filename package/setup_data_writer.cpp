@@ -148,6 +148,7 @@ String WriteSetupData(const SetupData& d) {
   WriteLists(w, d);
   WriteLanguageTable(w, d.Languages);
   w.U32(kSetupEndMarker);
+  WriteSetupExtensions(w, d.Extensions);
   return w.Take();
 }
 

@@ -11,6 +11,7 @@ passed and kept for a look otherwise.
 
 Paths come from options or, as CTest passes them, environment variables:
   --engine / TESS_ENGINE                 tessellon-engine.exe
+  --crash-engine / TESS_CRASH_ENGINE     the test build that fails on purpose (crash tests)
   --uidriver / TESS_UIDRIVER             tess-uidriver.exe
   --dialog-fixture / TESS_DIALOG_FIXTURE tess-dialog-fixture.exe
   --wine-dir / TESS_WINE_DIR             folder with template-win64/ and template-win32/
@@ -35,6 +36,7 @@ from bench import BenchError, DriverError  # noqa: E402,F401
 
 OPTIONS = {
     "engine": "TESS_ENGINE",
+    "crash-engine": "TESS_CRASH_ENGINE",
     "uidriver": "TESS_UIDRIVER",
     "dialog-fixture": "TESS_DIALOG_FIXTURE",
     "wine-dir": "TESS_WINE_DIR",

@@ -1,0 +1,20 @@
+// The "Illegal Operation" dialog (Windows only).
+#pragma once
+
+#include "core/string.h"
+#include "crash/crash_report.h"
+
+namespace tess {
+
+struct CrashDialogResult {
+  bool inform_us = false;  // false: Exit or the window menu
+  String email;
+  String comments;
+};
+
+// Shows the report modally without an owner and returns what the user chose. Inform
+// Us is disabled when the settings cannot send; it refuses an address that is not a
+// single address (and keeps the dialog open).
+CrashDialogResult ShowCrashDialog(const String& report, const ReportSettings& settings);
+
+}  // namespace tess

@@ -1,0 +1,46 @@
+// Settings of this engine that the description's fixed fields have no room for. They
+// travel after the description's end marker as a tagged block, which engines that do
+// not know it never read, so every package without such settings stays byte for byte
+// what it was.
+//
+// Layout: the magic 0x31585354 ("TSX1"), a u32 count, then count pairs of texts
+// (name, value). Names this engine does not know are skipped, so a later engine can
+// add settings that an older one ignores.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+
+namespace tess {
+
+class SetupStreamReader;
+class SetupStreamWriter;
+
+inline constexpr uint32_t kSetupExtensionsMagic = 0x31585354;
+
+struct SetupExtensions {
+  // The crash report: the vendor named in the report dialog, the address the report is
+  // sent from (empty: sending is off) and the form-mail endpoint (empty: sending is
+  // off). Set by the publisher in the project file.
+  String crash_vendor_name;
+  String crash_sender_address;
+  String crash_report_endpoint;
+
+  bool empty() const {
+    return crash_vendor_name.empty() && crash_sender_address.empty() &&
+           crash_report_endpoint.empty();
+  }
+  friend bool operator==(const SetupExtensions&, const SetupExtensions&) = default;
+};
+
+// Reads the block that follows the end marker. Nothing left, or bytes that do not
+// start with the magic (which older packages may carry and engines always ignored):
+// no settings, true. A block with the magic whose count the remaining bytes cannot
+// hold, a cut pair or bytes after the last pair: false.
+bool ReadSetupExtensions(SetupStreamReader& in, SetupExtensions& out);
+
+// Appends the block, or nothing when every setting is at its default.
+void WriteSetupExtensions(SetupStreamWriter& out, const SetupExtensions& settings);
+
+}  // namespace tess
