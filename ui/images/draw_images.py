@@ -3,9 +3,10 @@
 
     draw_images.py OUTPUT_FOLDER
 
-side.bmp (212 x 424) and header.bmp (600 x 64) are 8-bit pictures of a hexagon
-tiling over a gradient; check.bmp, noentry.bmp, browse.bmp and retry.bmp are 64 x 64
-pixels, 32 bits with alpha, drawn with 4 x 4 samples per pixel.
+side.bmp (212 x 424) and header.bmp (420 x 42) are 8-bit pictures of a hexagon
+tiling over a gradient, run-length encoded; check.bmp, noentry.bmp, browse.bmp and
+retry.bmp are 24 x 24 pixels, 32 bits with alpha, drawn with 8 x 8 samples per pixel.
+Every byte of them is a byte of the engine: about 32 KB in all.
 """
 import math
 import os
@@ -13,12 +14,31 @@ import struct
 import sys
 
 
-def bmp_file(width, height, bit_count, palette, rows):
-    """rows: bottom-up byte strings, each already padded to a multiple of 4."""
+def rle8(rows, width):
+    """Run-length encoding of bottom-up 8-bit rows (BI_RLE8): a run is a count and an
+    index; a row ends with 0 0, the picture with 0 1."""
+    out = bytearray()
+    for row in rows:
+        x = 0
+        while x < width:
+            run = 1
+            while x + run < width and run < 255 and row[x + run] == row[x]:
+                run += 1
+            out += bytes((run, row[x]))
+            x += run
+        out += b"\0\0"
+    out[-2:] = b"\0\1"
+    return bytes(out)
+
+
+def bmp_file(width, height, bit_count, palette, rows, compress=False):
+    """rows: bottom-up byte strings, each already padded to a multiple of 4. compress:
+    store 8-bit rows run-length encoded, which pictures with long runs of one colour
+    (gradients across the runs' direction) need far fewer bytes for."""
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
-    pixels = b"".join(rows)
-    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bit_count, 0, len(pixels),
-                         2835, 2835, len(palette), 0)
+    pixels = rle8(rows, width) if compress else b"".join(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bit_count, 1 if compress else 0,
+                         len(pixels), 2835, 2835, len(palette), 0)
     offset = 14 + len(header) + len(table)
     file_header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
     return file_header + header + table + pixels
@@ -52,9 +72,9 @@ def hex_edge_distance(x, y, size):
     return apothem - inner
 
 
-def gradient_picture(width, height, top, bottom, line, size, line_width, weight):
-    """An 8-bit picture: 128 gradient levels, each with a line colour at 128 + level."""
-    levels = 128
+def gradient_picture(width, height, top, bottom, line, size, line_width, weight, levels=128):
+    """An 8-bit picture, run-length encoded: `levels` gradient levels, each with a line
+    colour at levels + level."""
     palette = [mix(top, bottom, i / (levels - 1)) for i in range(levels)]
     palette += [mix(c, line, 0.35) for c in palette]
     stride = (width + 3) // 4 * 4
@@ -68,7 +88,7 @@ def gradient_picture(width, height, top, bottom, line, size, line_width, weight)
             on_line = hex_edge_distance(x + 0.5, y + 0.5, size) < line_width
             out[x] = level + (levels if on_line else 0)
         rows.append(bytes(out))
-    return bmp_file(width, height, 8, palette, rows)
+    return bmp_file(width, height, 8, palette, rows, compress=True)
 
 
 def side_image():
@@ -81,16 +101,21 @@ def header_image():
     def weight(x, y):
         return min(1.0, x / 260)
 
-    return gradient_picture(600, 64, (58, 132, 190), (255, 255, 255), (235, 245, 255), 14, 0.9,
-                            weight)
+    # Drawn at about the size the band is shown at, with a gradient coarse enough that
+    # each level runs for several pixels.
+    return gradient_picture(420, 42, (58, 132, 190), (255, 255, 255), (235, 245, 255), 10, 0.9,
+                            lambda x, y: weight(x * 600 / 420, y), levels=40)
 
 
 # --- 32-bit button images
 
 
-def sampled_image(shape):
-    """shape(x, y) -> (r, g, b, a) or None at a sample point in 0..64."""
-    size, samples = 64, 4
+def sampled_image(shape, size=24):
+    """shape(x, y) -> (r, g, b, a) or None at a sample point in 0..64; the picture is
+    size x size pixels (buttons show it at about 16), each pixel averaging samples x
+    samples points."""
+    samples = 8
+    scale = 64 / size
     rows = []
     for row in range(size):
         y0 = size - 1 - row  # bottom-up
@@ -99,7 +124,8 @@ def sampled_image(shape):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(samples):
                 for sx in range(samples):
-                    c = shape(x0 + (sx + 0.5) / samples, y0 + (sy + 0.5) / samples)
+                    c = shape((x0 + (sx + 0.5) / samples) * scale,
+                              (y0 + (sy + 0.5) / samples) * scale)
                     if c:
                         a = c[3] / 255
                         acc[0] += c[0] * a
@@ -115,7 +141,7 @@ def sampled_image(shape):
             out += struct.pack("<BBBB", int(b + 0.5), int(g + 0.5), int(r + 0.5),
                                int(alpha * 255 + 0.5))
         rows.append(bytes(out))
-    return bmp_file(64, 64, 32, [], rows)
+    return bmp_file(size, size, 32, [], rows)
 
 
 def segment_distance(px, py, ax, ay, bx, by):
