@@ -43,8 +43,16 @@ int64_t ContentTotal(const InstallerReport& r) {
 
 std::string VerifyText(const InstallerReport& r) {
   if (r.result != 0) return "FAILED: " + r.failure + "\n";
-  return Format("OK: %d files, %lld bytes of content, every region and checksum consistent\n",
-                static_cast<int>(r.files.size()), static_cast<long long>(ContentTotal(r)));
+  std::string out =
+      Format("OK: %d files, %lld bytes of content, every region and checksum consistent",
+             static_cast<int>(r.files.size()), static_cast<long long>(ContentTotal(r)));
+  // The signature itself is checked by the signing tools; this says that one is there
+  // and that the package reads around it.
+  if (r.section.HasCertificate()) {
+    out += Format(", signed (certificate table of %lld bytes)",
+                  static_cast<long long>(r.section.certificate_size));
+  }
+  return out + "\n";
 }
 
 std::string InspectText(const InstallerReport& r) {

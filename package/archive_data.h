@@ -19,6 +19,10 @@ struct ArchiveLocation {
   int64_t length = 0;
 };
 
+// Where archive data kept in the file ends: the end of the file, or, in a file signed
+// after building, the start of its certificate table less the padding that aligns it.
+int64_t ArchiveEndInFile(const PackageSection& section, int64_t position, int64_t archive_size);
+
 // Returns kPackageOk, 46 when the length differs from ArchiveSize, or 49 when a range
 // of that length would leave the package bytes.
 int LocateArchiveData(const PackageSection& section, const PackageHeader& header,

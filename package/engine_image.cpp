@@ -133,8 +133,18 @@ int BuildEngineImage(ByteSource& file, const PackageSection& section,
   if (request.check_engine_checksum) {
     int64_t start =
         std::min<int64_t>(section.pe_offset + pe::kEngineChecksumStart, prefix.length());
-    if (PackageChecksum(prefix.bytes() + start, prefix.length() - start) != request.engine_checksum)
-      return kCorruptEngineChecksum;
+    // The builder writes the security directory empty; a signature added afterwards
+    // fills it in, and is no damage to the engine.
+    const int64_t entry = section.certificate_entry_position;
+    const bool blank_entry = entry >= start && entry + 8 <= prefix.length();
+    char saved[8] = {};
+    if (blank_entry) {
+      std::memcpy(saved, prefix.data() + entry, 8);
+      std::memset(prefix.data() + entry, 0, 8);
+    }
+    const uint32_t checksum = PackageChecksum(prefix.bytes() + start, prefix.length() - start);
+    if (blank_entry) std::memcpy(prefix.data() + entry, saved, 8);
+    if (checksum != request.engine_checksum) return kCorruptEngineChecksum;
   }
   if (!request.strip_package) return kPackageOk;
 

@@ -25,6 +25,29 @@ bool IsPackageName(const uint8_t name[8]) {
          std::memcmp(name, pe::kPackageSectionName, n) == 0;
 }
 
+// The security directory, when the optional header holds it. A table that does not
+// lie wholly inside the file is no signature of this file and counts as none.
+void ReadCertificateEntry(ByteSource& file, uint16_t n, uint16_t optional_size,
+                          PackageSection* section) {
+  uint16_t magic = 0;
+  uint8_t count[4], entry[8];
+  if (optional_size < pe::kCertificateEntry + 8 - pe::kOptionalHeader ||
+      !ReadU16At(file, n + pe::kOptionalMagic, &magic) || magic != pe::kPe32Magic ||
+      !file.ReadAt(n + pe::kNumberOfRvaAndSizes, count, 4) ||
+      LoadU32(count) <= pe::kCertificateDirectoryIndex ||
+      !file.ReadAt(n + pe::kCertificateEntry, entry, 8)) {
+    return;
+  }
+  section->certificate_entry_position = n + pe::kCertificateEntry;
+  const int64_t offset = LoadU32(entry), size = LoadU32(entry + 4);
+  if (size == 0 || offset == 0 || offset > section->file_size ||
+      size > section->file_size - offset) {
+    return;
+  }
+  section->certificate_offset = offset;
+  section->certificate_size = size;
+}
+
 }  // namespace
 
 int LocatePackage(ByteSource& file, PackageSection* section) {
@@ -43,6 +66,7 @@ int LocatePackage(ByteSource& file, PackageSection* section) {
   section->pe_offset = n;
   section->number_of_sections = count;
   section->size_of_optional_header = optional_size;
+  ReadCertificateEntry(file, n, optional_size, section);
 
   // A table that the count says is there but the file does not hold is a broken count.
   int64_t table = int64_t{n} + pe::kOptionalHeader + optional_size;

@@ -22,6 +22,13 @@ struct PackageSection {
   // How many package bytes exist both in the file and in the loaded image: the smaller
   // of the raw size, the virtual size and what the file holds from PointerToRawData.
   int64_t package_length = 0;
+  // The certificate table that the PE security directory names (a signature added
+  // after building): its file offset and size, 0 when the file has none; and where the
+  // directory entry itself lies, 0 when the optional header has no room for it.
+  int64_t certificate_entry_position = 0;
+  int64_t certificate_offset = 0;
+  int64_t certificate_size = 0;
+  bool HasCertificate() const { return certificate_size != 0; }
 };
 
 // Walks the headers of file. Returns kPackageOk, kNoInstallationData, or a corrupt code

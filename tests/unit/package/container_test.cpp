@@ -399,6 +399,73 @@ TEST(ArchiveData, LiesInsideItsRegionWithTheDeclaredLength) {
   EXPECT_EQ(CheckArchiveChecksum(p, archive.size() - 1, h), kCorruptArchiveChecksum);
 }
 
+// A file signed after building ends in a certificate table, aligned to 8 bytes by up to
+// 7 bytes of padding; the archive kept in the file ends before both.
+TEST(ArchiveData, ASignatureAfterTheArchiveIsNotArchiveData) {
+  const int64_t archive_start = 0x1000 + 100;
+  struct Case {
+    const char* what;
+    int64_t padding, certificate_size;
+    int32_t archive_size;
+    bool certificate_at_end;
+    int result;
+  } cases[] = {
+      {"no signature", 0, 0, 500, true, kPackageOk},
+      {"signature without padding", 0, 1512, 500, true, kPackageOk},
+      {"signature after 6 bytes of padding", 6, 1512, 500, true, kPackageOk},
+      {"8 bytes before the signature are data, not padding", 8, 1512, 500, true,
+       kCorruptArchiveLength},
+      {"a table that is not at the end does not count", 0, 1512, 500, false, kCorruptArchiveLength},
+  };
+  for (const Case& c : cases) {
+    PackageSection s;
+    s.pointer_to_raw_data = 0x1000;
+    s.package_length = 100;
+    const int64_t archive_end = archive_start + c.archive_size + c.padding;
+    s.file_size = archive_end + c.certificate_size + (c.certificate_at_end ? 0 : 16);
+    if (c.certificate_size) {
+      s.certificate_offset = archive_end;
+      s.certificate_size = c.certificate_size;
+    }
+    PackageHeader h;
+    h.ArchiveOffset = 100;
+    h.ArchiveSize = c.archive_size;
+    ArchiveLocation where;
+    ASSERT_EQ(LocateArchiveData(s, h, /*archive_in_file=*/true, &where), c.result) << c.what;
+    if (c.result == kPackageOk) {
+      EXPECT_EQ(where.length, c.archive_size) << c.what;
+    }
+  }
+}
+
+// The locator reads the security directory; a table that does not lie inside the file
+// is no signature.
+TEST(PackageLocator, ReadsTheCertificateTableOfTheSecurityDirectory) {
+  struct Case {
+    const char* what;
+    uint32_t offset, size;
+    bool found;
+  } cases[] = {
+      {"none", 0, 0, false},
+      {"inside the file", 0x800, 0x100, true},
+      {"past the end", 0x800, 0x10000000, false},
+  };
+  for (const Case& c : cases) {
+    fixture::PeSpec spec = fixture::EngineWithPackage("package bytes");
+    fixture::PeFile pe = fixture::MakePe(spec);
+    fixture::Put32(pe.bytes, spec.pe_offset + pe::kCertificateEntry, c.offset);
+    fixture::Put32(pe.bytes, spec.pe_offset + pe::kCertificateEntry + 4, c.size);
+    MemoryByteSource source(pe.bytes.data(), pe.bytes.size());
+    PackageSection s;
+    ASSERT_EQ(LocatePackage(source, &s), kPackageOk) << c.what;
+    EXPECT_EQ(s.certificate_entry_position, spec.pe_offset + pe::kCertificateEntry) << c.what;
+    EXPECT_EQ(s.HasCertificate(), c.found) << c.what;
+    if (c.found) {
+      EXPECT_EQ(s.certificate_offset, c.offset) << c.what;
+    }
+  }
+}
+
 TEST(CorruptCodes, NumbersArePinned) {
   // Users quote these numbers; changing one breaks support answers and tests.
   EXPECT_EQ(kCorruptRawDataPointer, 9);

@@ -180,6 +180,28 @@ TEST(EngineImage, ChecksTheEngineChecksumWhetherOrNotTheImageIsKept) {
   EXPECT_EQ(image.uninstaller_size, static_cast<int64_t>(f.size()));
 }
 
+// Signing after building fills in the security directory; the engine is not damaged by
+// it, but any other change inside the checked range still is.
+TEST(EngineImage, ASignatureAddedAfterBuildingKeepsTheEngineChecksum) {
+  Installer i = MakeInstaller(std::string(0x200, 'P'));
+  const int64_t start = 0x80 + 92;
+  const uint32_t good =
+      PackageChecksum(i.installer.bytes.data() + start, i.section.pointer_to_raw_data - start);
+  std::string signed_file = i.installer.bytes + std::string(0x100, 'S');
+  Put32(signed_file, 0x80 + pe::kCertificateEntry, static_cast<uint32_t>(i.installer.bytes.size()));
+  Put32(signed_file, 0x80 + pe::kCertificateEntry + 4, 0x100);
+  MemoryByteSource file(signed_file.data(), signed_file.size());
+  PackageSection s;
+  ASSERT_EQ(LocatePackage(file, &s), kPackageOk);
+  EngineImageRequest r;
+  r.check_engine_checksum = true;
+  r.engine_checksum = good;
+  EngineImage image;
+  EXPECT_EQ(Build(signed_file, s, r, &image), kPackageOk);
+  signed_file[0x80 + pe::kCertificateEntry + 8] ^= 1;  // the next directory entry
+  EXPECT_EQ(Build(signed_file, s, r, &image), kCorruptEngineChecksum);
+}
+
 TEST(EngineImage, UnreadablePrefixOrTailIsCorrupt) {
   Installer i = MakeInstaller(std::string(0x200, 'P'), std::string(0x10, 'S'));
   // A source that fails every read from a position on.
