@@ -63,13 +63,33 @@ ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const Archi
     out.stream_size += 4 + body.length();
     bodies.emplace_back(body.view());
   }
-  std::vector<std::string> chunks =
-      SplitStream(bodies, std::clamp(options.chunk_size, kMinChunkSize, kMaxDecodedChunk));
-  bodies.clear();
+  std::vector<std::vector<uint8_t>> stored;
+  std::vector<std::string> chunks;
+  if (options.storage == ChunkStorage::kMax) {
+    std::string stream;
+    stream.reserve(static_cast<size_t>(out.stream_size));
+    std::vector<int64_t> starts;
+    for (const std::string& body : bodies) {
+      starts.push_back(static_cast<int64_t>(stream.size()));
+      uint8_t prefix[4];
+      StoreU32(prefix, static_cast<uint32_t>(body.size()));
+      stream.append(reinterpret_cast<const char*>(prefix), 4);
+      stream.append(body);
+    }
+    bodies.clear();
+    SolidOptions solid = options.solid;
+    if (!solid.threads) solid.threads = options.threads;
+    stored =
+        EncodeSolidChunks(std::span(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()),
+                          starts, solid, progress);
+    chunks.resize(stored.size());
+  } else {
+    chunks = SplitStream(bodies, std::clamp(options.chunk_size, kMinChunkSize, kMaxDecodedChunk));
+    bodies.clear();
+  }
   out.chunk_count = static_cast<int64_t>(chunks.size());
 
-  std::vector<std::vector<uint8_t>> stored;
-  if (options.storage != ChunkStorage::kStore) {
+  if (options.storage != ChunkStorage::kStore && options.storage != ChunkStorage::kMax) {
     if (progress) progress->Stage("compressing", static_cast<int64_t>(chunks.size()));
     std::vector<std::span<const uint8_t>> spans;
     for (const std::string& c : chunks)

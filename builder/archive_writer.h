@@ -1,5 +1,6 @@
 // The archive writer: file records laid into one stream, cut into chunks (never inside
-// a record's 4-byte length prefix), each chunk stored plain or as a packed block.
+// a record's 4-byte length prefix), each chunk stored plain or as a packed block, or the
+// whole stream coded as solid groups (the max level).
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,20 @@
 #include <vector>
 
 #include "builder/encoder.h"
+#include "builder/solid_encoder.h"
 #include "package/file_record.h"
 
 namespace tess::builder {
 
 class ProgressSink;
 
-enum class ChunkStorage { kStore, kFast, kBest };
+enum class ChunkStorage { kStore, kFast, kBest, kMax };
 
 struct ArchiveOptions {
   ChunkStorage storage = ChunkStorage::kFast;
   int64_t chunk_size = 16 << 20;  // bytes of record stream per chunk
-  unsigned threads = 0;          // 0: one per core
+  unsigned threads = 0;           // 0: one per core
+  SolidOptions solid;             // the max level
 };
 
 struct ArchiveOutput {

@@ -81,9 +81,10 @@ std::string BuildInstallerBytes(const std::string& engine_bytes, SetupData setup
   if (progress) progress->Stage("description", 1);
   String description = WriteSetupData(setup);
   std::span<const uint8_t> plain(description.bytes(), static_cast<size_t>(description.length()));
-  std::vector<uint8_t> packed =
-      EncodePackedBlock(plain, options.storage == ChunkStorage::kBest ? CompressionLevel::kBest
-                                                                      : CompressionLevel::kFast);
+  std::vector<uint8_t> packed = EncodePackedBlock(
+      plain, options.storage == ChunkStorage::kBest || options.storage == ChunkStorage::kMax
+                 ? CompressionLevel::kBest
+                 : CompressionLevel::kFast);
   if (progress) progress->Advance(1);
 
   PackageHeader header;

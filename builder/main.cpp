@@ -1,7 +1,7 @@
 // tessellon: the package builder's command line.
 //
 //   tessellon build [PROJECT.toml] [--engine ENGINE.exe] [--files DIR] -o setup.exe
-//             [--level fast|best|store] [--archive-in-file] [--strip-uninstaller]
+//             [--level fast|best|max|store] [--archive-in-file] [--strip-uninstaller]
 //             [--verify-checksums] [--name PRODUCT] [--chunk-size BYTES] [--threads N]
 //   tessellon inspect [--json] setup.exe
 //   tessellon verify setup.exe
@@ -31,7 +31,8 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: tessellon build [PROJECT.toml] [--engine ENGINE.exe] [--files DIR] -o OUTPUT.exe\n"
-    "                       [--level fast|best|store] [--archive-in-file] [--strip-uninstaller]\n"
+    "                       [--level fast|best|max|store] [--archive-in-file] "
+    "[--strip-uninstaller]\n"
     "                       [--verify-checksums] [--name PRODUCT] [--chunk-size BYTES]\n"
     "                       [--threads N]\n"
     "       tessellon inspect [--json] INSTALLER.exe\n"
@@ -98,10 +99,12 @@ int Build(const std::vector<std::string>& args) {
         level = ChunkStorage::kFast;
       else if (name == "best")
         level = ChunkStorage::kBest;
+      else if (name == "max")
+        level = ChunkStorage::kMax;
       else if (name == "store")
         level = ChunkStorage::kStore;
       else
-        throw UsageError{"--level: expected fast, best or store, not " + name};
+        throw UsageError{"--level: expected fast, best, max or store, not " + name};
     } else if (!a.empty() && a[0] == '-') {
       throw UsageError{"unknown option " + a};
     } else if (project.empty()) {

@@ -61,7 +61,7 @@ struct Project {
   SetupData setup;             // every field of the description, messages included
   std::vector<ProjectFile> files;
   // Build settings the project may carry; the command line can override them.
-  std::string compression = "best";  // "best", "fast" or "store"
+  std::string compression = "best";  // "best", "fast", "store" or "max"
 };
 
 // Where the default message catalogues live unless a project or the command line

@@ -12,6 +12,7 @@ void ApplyProject(const Project& project, BuildInput& input) {
   o.verify_checksums = o.verify_checksums || d.Flag(kFlagVerifyChecksums);
   o.storage = project.compression == "store"  ? ChunkStorage::kStore
               : project.compression == "fast" ? ChunkStorage::kFast
+              : project.compression == "max"  ? ChunkStorage::kMax
                                               : ChunkStorage::kBest;
   for (const ProjectFile& f : project.files) {
     BuildFile b;

@@ -510,9 +510,9 @@ class Loader {
 
   void ReadBuild() {
     Section("build", [&](TomlSection& s) {
-      static const char* const kLevels[] = {"best", "fast", "store"};
+      static const char* const kLevels[] = {"best", "fast", "store", "max"};
       project_.compression =
-          kLevels[s.Choice("compression", {{"best", 0}, {"fast", 1}, {"store", 2}}, 0)];
+          kLevels[s.Choice("compression", {{"best", 0}, {"fast", 1}, {"store", 2}, {"max", 3}}, 0)];
       if (s.Bool("strip_uninstaller")) d().ProductFlags2 |= uint32_t{1} << 5;
     });
   }

@@ -4,6 +4,7 @@
 #include "package/byte_reader.h"
 #include "package/package_result.h"
 #include "package/packed_block.h"
+#include "package/solid_chunk.h"
 
 namespace tess {
 
@@ -21,8 +22,10 @@ ArchiveView MemoryArchiveView(const uint8_t* archive, int64_t length) {
 ArchiveChunkStream::ArchiveChunkStream(const ArchiveView& archive, ArchiveReadOptions options)
     : archive_(archive), options_(std::move(options)) {
   if (archive_.length < 0) archive_.length = 0;
-  if (!options_.decode)
-    options_.decode = [](String& block) { return DecodePackedBlock(block, kMaxDecodedChunk); };
+  if (!options_.decode) {
+    decoder_ = std::make_shared<ChunkDecoder>(kMaxDecodedChunk);
+    options_.decode = [decoder = decoder_](String& block) { return decoder->Decode(block); };
+  }
 }
 
 ArchiveChunkStream::ArchiveChunkStream(const uint8_t* archive, int64_t length,
@@ -56,6 +59,8 @@ int ArchiveChunkStream::ReadChunk() {
 int ArchiveChunkStream::Finish() const {
   if (!AtEnd()) return kCorruptArchiveLeftOver;
   if (!queue_.Empty()) return kCorruptQueueLeftOver;
+  // A solid group whose last chunk never came has lost the end of its stream.
+  if (decoder_ && !decoder_->Complete()) return kCorruptChunkDecode;
   return kPackageOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/containers.h"
 #include "package/archive_chunk.h"
@@ -21,7 +22,8 @@ constexpr int64_t kMaxDecodedChunk = 256 << 20;
 struct ArchiveReadOptions {
   bool packed_chunks = false;           // ProductFlags bit 5
   bool verify_chunk_checksums = false;  // ProductFlags bit 32
-  // Decodes a PackedBlock in place; the default is the engine's decoder.
+  // Decodes a chunk in place; the default is the engine's decoder of every chunk kind
+  // (packed blocks, and solid chunks whose stream continues from chunk to chunk).
   std::function<bool(String& block)> decode;
   // Called each time a chunk is read (the installer shows a status text then).
   std::function<void()> on_chunk;
@@ -41,7 +43,7 @@ class ArchiveChunkStream {
   int ReadChunk();
   bool AtEnd() const { return position_ == archive_.length; }
   // After the last record: 80 when archive data is left unread, 83 when decoded bytes
-  // are left in the queue.
+  // are left in the queue, 60 when a solid group's stream was left without its end.
   int Finish() const;
 
   ChunkQueue& queue() { return queue_; }
@@ -52,6 +54,7 @@ class ArchiveChunkStream {
   ArchiveView archive_;
   int64_t position_ = 0;
   ArchiveReadOptions options_;
+  std::shared_ptr<class ChunkDecoder> decoder_;  // the default decoder, null when given one
   ChunkQueue queue_;
   int64_t chunks_read_ = 0;
 };

@@ -1,0 +1,39 @@
+// The max level's encoder: the record stream split into a few solid groups at record
+// boundaries, each group coded as one raw LZMA stream on a thread of its own, and the
+// streams cut into solid chunks (package/solid_chunk.h).
+//
+// A chunk is cut after a run of stream bytes, so its output size is what the engine's
+// decoder gives for exactly those bytes; the cutter learns it by running that decoder.
+// No cut lands inside a record's 4-byte length prefix. The output depends only on the
+// input and the options, never on timing or thread count.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tess::builder {
+
+class ProgressSink;
+
+struct SolidOptions {
+  int groups = 0;                   // 0: kSolidGroupBytes of stream per group
+  uint32_t dictionary = 16u << 20;  // at most the group's size
+  int64_t chunk_output = 4 << 20;   // decoded bytes per chunk, roughly
+  unsigned threads = 0;             // 0: one per core
+};
+
+// Stream bytes per solid group when the count is chosen automatically.
+constexpr int64_t kSolidGroupBytes = 48 << 20;
+
+// The number of groups for a stream of this size.
+int SolidGroupCount(int64_t stream_size, const SolidOptions& options);
+
+// Encodes the record stream (records start at record_starts, ascending) into the stored
+// bytes of its solid chunks, in archive order.
+std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> stream,
+                                                    const std::vector<int64_t>& record_starts,
+                                                    const SolidOptions& options,
+                                                    ProgressSink* progress);
+
+}  // namespace tess::builder
