@@ -79,6 +79,7 @@ ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const Archi
     bodies.clear();
     SolidOptions solid = options.solid;
     if (!solid.threads) solid.threads = options.threads;
+    solid.chunk_output = std::clamp(options.chunk_size, kMinChunkSize, solid.chunk_output);
     stored =
         EncodeSolidChunks(std::span(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()),
                           starts, solid, progress);

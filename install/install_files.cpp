@@ -28,6 +28,7 @@ class Run {
   void Go() {
     OpenArchive();
     ArchiveReadOptions options = ArchiveOptionsFor(job_.setup.ProductFlags);
+    options.decode_ahead = job_.decode_ahead;
     options.on_chunk = [this] { progress_.SetStatusMessage(kMessageReadingArchive); };
     StreamingArchiveReader reader(job_.archive, job_.content_sizes, std::move(options),
                                   job_.whole_record_limit);

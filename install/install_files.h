@@ -113,6 +113,8 @@ struct FileInstallJob {
   std::function<void()> count_shared_files;
   PendingOperationsStore* pending = nullptr;  // null: the system's
 
+  // Chunks are read and decoded ahead on worker threads while files are written.
+  bool decode_ahead = true;
   // Bodies longer than this are streamed (tests lower it).
   int32_t whole_record_limit = kWholeRecordLimit;
 };

@@ -2,6 +2,7 @@
 
 #include "core/checksum.h"
 #include "package/byte_reader.h"
+#include "package/chunk_pipeline.h"
 #include "package/package_result.h"
 #include "package/packed_block.h"
 #include "package/solid_chunk.h"
@@ -22,7 +23,7 @@ ArchiveView MemoryArchiveView(const uint8_t* archive, int64_t length) {
 ArchiveChunkStream::ArchiveChunkStream(const ArchiveView& archive, ArchiveReadOptions options)
     : archive_(archive), options_(std::move(options)) {
   if (archive_.length < 0) archive_.length = 0;
-  if (!options_.decode) {
+  if (!options_.decode && !options_.decode_ahead) {
     decoder_ = std::make_shared<ChunkDecoder>(kMaxDecodedChunk);
     options_.decode = [decoder = decoder_](String& block) { return decoder->Decode(block); };
   }
@@ -34,6 +35,16 @@ ArchiveChunkStream::ArchiveChunkStream(const uint8_t* archive, int64_t length,
 
 int ArchiveChunkStream::ReadChunk() {
   if (options_.on_chunk) options_.on_chunk();
+  if (options_.decode_ahead) {
+    if (!pipeline_) pipeline_ = std::make_shared<ChunkPipeline>(archive_, options_);
+    String bytes;
+    int64_t end = position_;
+    if (int code = pipeline_->Take(position_, &bytes, &end)) return code;
+    position_ = end;
+    queue_.Append(std::move(bytes));
+    ++chunks_read_;
+    return kPackageOk;
+  }
   // A head that does not fit is a chunk running past the end, like its bytes would be.
   const int64_t left = archive_.length - position_;
   if (left < kChunkHeadSize) return kCorruptChunkPastEnd;
@@ -61,6 +72,7 @@ int ArchiveChunkStream::Finish() const {
   if (!queue_.Empty()) return kCorruptQueueLeftOver;
   // A solid group whose last chunk never came has lost the end of its stream.
   if (decoder_ && !decoder_->Complete()) return kCorruptChunkDecode;
+  if (pipeline_ && !pipeline_->Complete()) return kCorruptChunkDecode;
   return kPackageOk;
 }
 

@@ -25,6 +25,9 @@ struct ArchiveReadOptions {
   // Decodes a chunk in place; the default is the engine's decoder of every chunk kind
   // (packed blocks, and solid chunks whose stream continues from chunk to chunk).
   std::function<bool(String& block)> decode;
+  // Reads and decodes the chunks ahead on worker threads (package/chunk_pipeline.h);
+  // the results, codes and order are those of reading them one by one.
+  bool decode_ahead = false;
   // Called each time a chunk is read (the installer shows a status text then).
   std::function<void()> on_chunk;
 };
@@ -54,7 +57,9 @@ class ArchiveChunkStream {
   ArchiveView archive_;
   int64_t position_ = 0;
   ArchiveReadOptions options_;
-  std::shared_ptr<class ChunkDecoder> decoder_;  // the default decoder, null when given one
+  std::shared_ptr<class ChunkDecoder> decoder_;
+  std::shared_ptr<class ChunkPipeline> pipeline_;  // made at the first chunk with decode_ahead  //
+                                                   // the default decoder, null when given one
   ChunkQueue queue_;
   int64_t chunks_read_ = 0;
 };

@@ -1,0 +1,259 @@
+#include "package/chunk_pipeline.h"
+
+#include <algorithm>
+
+#include "core/checksum.h"
+#include "package/byte_reader.h"
+#include "package/package_result.h"
+#include "package/packed_block.h"
+#include "package/solid_chunk.h"
+
+namespace tess {
+
+// A chunk as the walk found it. A terminal entry ends the walk: code is its head's
+// corrupt code, or 0 for a chunk whose head is fine but out of order.
+struct ChunkPipeline::Entry {
+  int64_t position = 0;
+  int32_t length = 0;
+  int lane = 0;
+  bool terminal = false;
+  int code = 0;
+};
+
+struct ChunkPipeline::Result {
+  int code = kPackageOk;
+  String bytes;
+  bool read_failed = false;
+};
+
+struct ChunkPipeline::Lane {
+  ChunkPipeline* owner = nullptr;
+  std::vector<size_t> entries;  // indexes into entries_, in order
+  size_t produced = 0;          // entries worked out so far
+  std::deque<Result> ready;
+  std::unique_ptr<SolidGroupDecoder> group;
+  WorkerThread thread;
+  bool threaded = false;
+  bool done = false;  // no more entries will be produced (all done, or one failed)
+  Signal item;        // a result was queued (the main thread waits)
+  Signal space;       // room was made, or stop (the worker waits)
+};
+
+ChunkPipeline::ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options,
+                             int64_t ahead_budget)
+    : archive_(archive), options_(options), budget_(ahead_budget) {
+  if (archive_.length < 0) archive_.length = 0;
+  Walk();
+  StartLanes();
+}
+
+ChunkPipeline::~ChunkPipeline() {
+  {
+    LockHold hold(lock_);
+    stop_ = true;
+  }
+  for (auto& lane : lanes_) lane->space.Set();
+  for (auto& lane : lanes_) lane->thread.Join();
+}
+
+int ChunkPipeline::threads() const {
+  int n = 0;
+  for (const auto& lane : lanes_) n += lane->threaded ? 1 : 0;
+  return n;
+}
+
+bool ChunkPipeline::ReadBytes(int64_t offset, void* out, int64_t n) {
+  if (!archive_.in_file()) {
+    ReadArchiveBytes(archive_, offset, out, n);
+    return true;
+  }
+  LockHold hold(read_lock_);
+  return archive_.file->ReadAt(archive_.position + offset, out, n);
+}
+
+void ChunkPipeline::Walk() {
+  SolidOrder order;
+  // The lane of packed and plain chunks is 0, solid group g's is g + 1.
+  int64_t position = 0;
+  while (position < archive_.length) {
+    Entry e;
+    e.position = position;
+    const int64_t left = archive_.length - position;
+    uint8_t head[kChunkHeadSize + kSolidChunkHeadSize + kSolidPropertiesSize];
+    if (left < kChunkHeadSize) {
+      e.terminal = true;
+      e.code = kCorruptChunkPastEnd;
+    } else {
+      const int64_t peek = std::min<int64_t>(left, sizeof head);
+      ReadArchiveBytes(archive_, position, head, peek);
+      e.length = static_cast<int32_t>(LoadU32(head));
+      if (e.length < 1) {
+        e.terminal = true;
+        e.code = kCorruptChunkLength;
+      } else if (e.length > left - kChunkHeadSize) {
+        e.terminal = true;
+        e.code = kCorruptChunkPastEnd;
+      } else if (options_.packed_chunks && !options_.decode) {
+        SolidChunkHead solid;
+        const bool is_solid = ParseSolidChunkHead(
+            head + kChunkHeadSize, std::min<int64_t>(e.length, peek - kChunkHeadSize), &solid);
+        if (!order.Accept(is_solid ? &solid : nullptr))
+          e.terminal = true;
+        else
+          e.lane = is_solid ? solid.group + 1 : 0;
+      }
+    }
+    entries_.push_back(e);
+    if (e.terminal) break;
+    position += kChunkHeadSize + e.length;
+  }
+  complete_ = !order.open();
+}
+
+void ChunkPipeline::StartLanes() {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].terminal) break;
+    const int lane = entries_[i].lane;
+    while (static_cast<int>(lanes_.size()) <= lane) {
+      lanes_.push_back(std::make_unique<Lane>());
+      lanes_.back()->owner = this;
+    }
+    lanes_[lane]->entries.push_back(i);
+  }
+  for (auto& lane : lanes_) {
+    if (lane->entries.empty()) {
+      lane->done = true;
+      continue;
+    }
+    lane->threaded = lane->thread.Start(&ChunkPipeline::LaneMain, lane.get());
+  }
+}
+
+void ChunkPipeline::LaneMain(void* context) {
+  Lane& lane = *static_cast<Lane*>(context);
+  while (lane.owner->Produce(lane)) {
+  }
+}
+
+ChunkPipeline::Result ChunkPipeline::Work(Lane& lane, const Entry& e) {
+  Result r;
+  uint8_t head[kChunkHeadSize];
+  if (!ReadBytes(e.position, head, kChunkHeadSize)) {
+    r.read_failed = true;
+    return r;
+  }
+  r.bytes.SetLength(e.length);
+  if (!ReadBytes(e.position + kChunkHeadSize, r.bytes.data(), e.length)) {
+    r.read_failed = true;
+    return r;
+  }
+  if (options_.verify_chunk_checksums &&
+      PackageChecksum(r.bytes.bytes(), e.length) != LoadU32(head + 4)) {
+    r.code = kCorruptChunkChecksum;
+    return r;
+  }
+  if (!options_.packed_chunks) return r;
+  bool decoded;
+  if (options_.decode) {
+    decoded = options_.decode(r.bytes);
+  } else if (e.lane == 0) {
+    decoded = DecodePackedBlock(r.bytes, kMaxDecodedChunk);
+  } else {
+    if (!lane.group) lane.group = std::make_unique<SolidGroupDecoder>();
+    decoded = lane.group->Decode(r.bytes, kMaxDecodedChunk);
+  }
+  if (!decoded) r.code = kCorruptChunkDecode;
+  return r;
+}
+
+bool ChunkPipeline::Produce(Lane& lane) {
+  {
+    LockHold hold(lock_);
+    if (lane.done) return false;
+  }
+  if (lane.threaded) {
+    // Wait for room: a lane may always hold one result, more while under the budget.
+    for (;;) {
+      lock_.Enter();
+      const bool stop = stop_;
+      const bool room = lane.ready.empty() || ahead_ < budget_;
+      lock_.Leave();
+      if (stop) return false;
+      if (room) break;
+      lane.space.Wait();
+    }
+  }
+  const Entry& e = entries_[lane.entries[lane.produced]];
+  Result r = Work(lane, e);
+  const bool last =
+      r.code != kPackageOk || r.read_failed || lane.produced + 1 == lane.entries.size();
+  {
+    LockHold hold(lock_);
+    ahead_ += r.bytes.length();
+    lane.ready.push_back(std::move(r));
+    ++lane.produced;
+    if (last) lane.done = true;
+  }
+  lane.item.Set();
+  return !last;
+}
+
+int ChunkPipeline::WorkOutOfOrder(const Entry& e) {
+  if (e.code) return e.code;
+  String bytes;
+  uint8_t head[kChunkHeadSize];
+  bytes.SetLength(e.length);
+  {
+    LockHold hold(read_lock_);
+    ReadArchiveBytes(archive_, e.position, head, kChunkHeadSize);
+    ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), e.length);
+  }
+  if (options_.verify_chunk_checksums &&
+      PackageChecksum(bytes.bytes(), e.length) != LoadU32(head + 4))
+    return kCorruptChunkChecksum;
+  return kCorruptChunkDecode;
+}
+
+int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
+  if (next_ >= entries_.size() || entries_[next_].position != position)
+    return kCorruptChunkPastEnd;  // not reached: the reader takes chunks in order
+  const Entry& e = entries_[next_++];
+  if (e.terminal) return WorkOutOfOrder(e);
+  Lane& lane = *lanes_[e.lane];
+  Result r;
+  for (;;) {
+    lock_.Enter();
+    const bool have = !lane.ready.empty();
+    if (have) {
+      r = std::move(lane.ready.front());
+      lane.ready.pop_front();
+      ahead_ -= r.bytes.length();
+    }
+    const bool done = lane.done;
+    lock_.Leave();
+    if (have) break;
+    if (done) return kCorruptChunkDecode;  // not reached: a lane ends after its failure
+    if (lane.threaded)
+      lane.item.Wait();
+    else
+      Produce(lane);
+  }
+  // Room was made: every waiting lane may go on.
+  for (auto& other : lanes_) other->space.Set();
+  *end = position + kChunkHeadSize + e.length;
+  if (r.read_failed) {
+    // Read again here, where a failure stops the run with its message.
+    String bytes;
+    bytes.SetLength(e.length);
+    {
+      LockHold hold(read_lock_);
+      ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), e.length);
+    }
+    return kCorruptChunkDecode;
+  }
+  if (r.code != kPackageOk) return r.code;
+  *decoded = std::move(r.bytes);
+  return kPackageOk;
+}
+
+}  // namespace tess
