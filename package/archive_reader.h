@@ -33,7 +33,8 @@ struct ArchiveReadOptions {
 };
 
 // The chunk-reading step both archive readers share: reads the next chunk, checks it,
-// decodes it and queues its bytes for the record reassembly. Each chunk's head and stored
+// decodes it (through a ChunkPipeline, on worker threads with decode_ahead) and queues
+// its bytes for the record reassembly. Each chunk's head and stored
 // bytes are read into the chunk's own buffer, so an archive in the file is never held
 // whole; a failed read of the file stops the run (see ReadArchiveBytes).
 class ArchiveChunkStream {
@@ -58,7 +59,7 @@ class ArchiveChunkStream {
   int64_t position_ = 0;
   ArchiveReadOptions options_;
   std::shared_ptr<class ChunkDecoder> decoder_;
-  std::shared_ptr<class ChunkPipeline> pipeline_;  // made at the first chunk with decode_ahead  //
+  std::shared_ptr<class ChunkPipeline> pipeline_;  // made at the first chunk  //
                                                    // the default decoder, null when given one
   ChunkQueue queue_;
   int64_t chunks_read_ = 0;

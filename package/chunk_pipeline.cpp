@@ -12,25 +12,27 @@ namespace tess {
 
 // A chunk as the walk found it. A terminal entry ends the walk: code is its head's
 // corrupt code, or 0 for a chunk whose head is fine but out of order.
-struct ChunkPipeline::Entry {
-  int64_t position = 0;
-  int32_t length = 0;
-  int lane = 0;
-  bool terminal = false;
-  int code = 0;
-};
-
 struct ChunkPipeline::Result {
   int code = kPackageOk;
   String bytes;
   bool read_failed = false;
 };
 
+// The result is filled in by the entry's lane and taken by Take.
+struct ChunkPipeline::Entry {
+  int64_t position = 0;
+  int32_t length = 0;
+  int lane = 0;
+  bool terminal = false;
+  int code = 0;
+  Result result;
+};
+
 struct ChunkPipeline::Lane {
   ChunkPipeline* owner = nullptr;
   std::vector<size_t> entries;  // indexes into entries_, in order
   size_t produced = 0;          // entries worked out so far
-  std::deque<Result> ready;
+  size_t taken = 0;             // of them, taken by Take
   std::unique_ptr<SolidGroupDecoder> group;
   WorkerThread thread;
   bool threaded = false;
@@ -40,11 +42,11 @@ struct ChunkPipeline::Lane {
 };
 
 ChunkPipeline::ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options,
-                             int64_t ahead_budget)
+                             bool threaded, int64_t ahead_budget)
     : archive_(archive), options_(options), budget_(ahead_budget) {
   if (archive_.length < 0) archive_.length = 0;
   Walk();
-  StartLanes();
+  StartLanes(threaded);
 }
 
 ChunkPipeline::~ChunkPipeline() {
@@ -52,13 +54,15 @@ ChunkPipeline::~ChunkPipeline() {
     LockHold hold(lock_);
     stop_ = true;
   }
-  for (auto& lane : lanes_) lane->space.Set();
-  for (auto& lane : lanes_) lane->thread.Join();
+  for (auto& lane : lanes_)
+    if (lane) lane->space.Set();
+  for (auto& lane : lanes_)
+    if (lane) lane->thread.Join();
 }
 
 int ChunkPipeline::threads() const {
   int n = 0;
-  for (const auto& lane : lanes_) n += lane->threaded ? 1 : 0;
+  for (const auto& lane : lanes_) n += lane && lane->threaded ? 1 : 0;
   return n;
 }
 
@@ -110,23 +114,18 @@ void ChunkPipeline::Walk() {
   complete_ = !order.open();
 }
 
-void ChunkPipeline::StartLanes() {
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].terminal) break;
-    const int lane = entries_[i].lane;
-    while (static_cast<int>(lanes_.size()) <= lane) {
-      lanes_.push_back(std::make_unique<Lane>());
-      lanes_.back()->owner = this;
+void ChunkPipeline::StartLanes(bool threaded) {
+  for (size_t i = 0; i < entries_.size() && !entries_[i].terminal; ++i) {
+    std::unique_ptr<Lane>& lane = lanes_[entries_[i].lane];
+    if (!lane) {
+      lane = std::make_unique<Lane>();
+      lane->owner = this;
     }
-    lanes_[lane]->entries.push_back(i);
+    lane->entries.push_back(i);
   }
-  for (auto& lane : lanes_) {
-    if (lane->entries.empty()) {
-      lane->done = true;
-      continue;
-    }
-    lane->threaded = lane->thread.Start(&ChunkPipeline::LaneMain, lane.get());
-  }
+  if (!threaded) return;
+  for (auto& lane : lanes_)
+    if (lane) lane->threaded = lane->thread.Start(&ChunkPipeline::LaneMain, lane.get());
 }
 
 void ChunkPipeline::LaneMain(void* context) {
@@ -135,7 +134,7 @@ void ChunkPipeline::LaneMain(void* context) {
   }
 }
 
-ChunkPipeline::Result ChunkPipeline::Work(Lane& lane, const Entry& e) {
+ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
   Result r;
   uint8_t head[kChunkHeadSize];
   if (!ReadBytes(e.position, head, kChunkHeadSize)) {
@@ -152,15 +151,15 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane& lane, const Entry& e) {
     r.code = kCorruptChunkChecksum;
     return r;
   }
-  if (!options_.packed_chunks) return r;
+  if (!options_.packed_chunks || !lane) return r;
   bool decoded;
   if (options_.decode) {
     decoded = options_.decode(r.bytes);
   } else if (e.lane == 0) {
     decoded = DecodePackedBlock(r.bytes, kMaxDecodedChunk);
   } else {
-    if (!lane.group) lane.group = std::make_unique<SolidGroupDecoder>();
-    decoded = lane.group->Decode(r.bytes, kMaxDecodedChunk);
+    if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
+    decoded = lane->group->Decode(r.bytes, kMaxDecodedChunk);
   }
   if (!decoded) r.code = kCorruptChunkDecode;
   return r;
@@ -176,21 +175,21 @@ bool ChunkPipeline::Produce(Lane& lane) {
     for (;;) {
       lock_.Enter();
       const bool stop = stop_;
-      const bool room = lane.ready.empty() || ahead_ < budget_;
+      const bool room = lane.produced == lane.taken || ahead_ < budget_;
       lock_.Leave();
       if (stop) return false;
       if (room) break;
       lane.space.Wait();
     }
   }
-  const Entry& e = entries_[lane.entries[lane.produced]];
-  Result r = Work(lane, e);
+  Entry& e = entries_[lane.entries[lane.produced]];
+  Result r = Work(&lane, e);
   const bool last =
       r.code != kPackageOk || r.read_failed || lane.produced + 1 == lane.entries.size();
   {
     LockHold hold(lock_);
     ahead_ += r.bytes.length();
-    lane.ready.push_back(std::move(r));
+    e.result = std::move(r);
     ++lane.produced;
     if (last) lane.done = true;
   }
@@ -198,57 +197,46 @@ bool ChunkPipeline::Produce(Lane& lane) {
   return !last;
 }
 
-int ChunkPipeline::WorkOutOfOrder(const Entry& e) {
-  if (e.code) return e.code;
-  String bytes;
-  uint8_t head[kChunkHeadSize];
-  bytes.SetLength(e.length);
-  {
-    LockHold hold(read_lock_);
-    ReadArchiveBytes(archive_, e.position, head, kChunkHeadSize);
-    ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), e.length);
-  }
-  if (options_.verify_chunk_checksums &&
-      PackageChecksum(bytes.bytes(), e.length) != LoadU32(head + 4))
-    return kCorruptChunkChecksum;
-  return kCorruptChunkDecode;
-}
-
 int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
   if (next_ >= entries_.size() || entries_[next_].position != position)
     return kCorruptChunkPastEnd;  // not reached: the reader takes chunks in order
   const Entry& e = entries_[next_++];
-  if (e.terminal) return WorkOutOfOrder(e);
-  Lane& lane = *lanes_[e.lane];
   Result r;
-  for (;;) {
-    lock_.Enter();
-    const bool have = !lane.ready.empty();
-    if (have) {
-      r = std::move(lane.ready.front());
-      lane.ready.pop_front();
-      ahead_ -= r.bytes.length();
+  if (e.terminal) {
+    // A bad head has its code; a chunk out of order is checked, then does not decode.
+    if (e.code) return e.code;
+    r = Work(nullptr, e);
+    if (r.code == kPackageOk) r.code = kCorruptChunkDecode;
+  } else {
+    Lane& lane = *lanes_[e.lane];
+    for (;;) {
+      lock_.Enter();
+      const bool have = lane.produced > lane.taken;
+      if (have) {
+        r = std::move(entries_[next_ - 1].result);
+        ++lane.taken;
+        ahead_ -= r.bytes.length();
+      }
+      const bool done = lane.done;
+      lock_.Leave();
+      if (have) break;
+      if (done) return kCorruptChunkDecode;  // not reached: a lane ends after its failure
+      if (lane.threaded)
+        lane.item.Wait();
+      else
+        Produce(lane);
     }
-    const bool done = lane.done;
-    lock_.Leave();
-    if (have) break;
-    if (done) return kCorruptChunkDecode;  // not reached: a lane ends after its failure
-    if (lane.threaded)
-      lane.item.Wait();
-    else
-      Produce(lane);
   }
   // Room was made: every waiting lane may go on.
-  for (auto& other : lanes_) other->space.Set();
+  for (auto& other : lanes_)
+    if (other) other->space.Set();
   *end = position + kChunkHeadSize + e.length;
   if (r.read_failed) {
     // Read again here, where a failure stops the run with its message.
     String bytes;
-    bytes.SetLength(e.length);
-    {
-      LockHold hold(read_lock_);
-      ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), e.length);
-    }
+    bytes.SetLength(kChunkHeadSize + e.length);
+    LockHold hold(read_lock_);
+    ReadArchiveBytes(archive_, e.position, bytes.data(), kChunkHeadSize + e.length);
     return kCorruptChunkDecode;
   }
   if (r.code != kPackageOk) return r.code;

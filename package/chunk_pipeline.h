@@ -15,13 +15,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "core/string.h"
 #include "package/archive_reader.h"
 #include "package/archive_view.h"
+#include "package/solid_chunk.h"
 #include "system/worker_thread.h"
 
 namespace tess {
@@ -30,7 +30,8 @@ constexpr int64_t kDecodeAheadBudget = 24 << 20;
 
 class ChunkPipeline {
  public:
-  ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options,
+  // threaded false: every chunk is worked out by Take itself, when it is taken.
+  ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options, bool threaded,
                 int64_t ahead_budget = kDecodeAheadBudget);
   ~ChunkPipeline();
   ChunkPipeline(const ChunkPipeline&) = delete;
@@ -49,19 +50,20 @@ class ChunkPipeline {
   struct Lane;
   struct Result;
   void Walk();
-  void StartLanes();
+  void StartLanes(bool threaded);
   static void LaneMain(void* lane);
   // Reads, checks and decodes the next entry of a lane; false once the lane is done.
   bool Produce(Lane& lane);
-  Result Work(Lane& lane, const Entry& entry);
-  int WorkOutOfOrder(const Entry& entry);
+  // Reads and checks an entry, and decodes it in its lane (null: not decoded).
+  Result Work(Lane* lane, const Entry& entry);
   bool ReadBytes(int64_t offset, void* out, int64_t n);
 
   ArchiveView archive_;
   ArchiveReadOptions options_;
   int64_t budget_;
   std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<Lane>> lanes_;
+  // Lane 0 holds the packed and plain chunks, lane g + 1 solid group g.
+  std::unique_ptr<Lane> lanes_[kMaxSolidGroups + 1];
   size_t next_ = 0;
   Lock lock_;       // the lanes' queues, the ahead total, the stop flag
   Lock read_lock_;  // reads of the own file (one file position)

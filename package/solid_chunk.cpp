@@ -129,15 +129,4 @@ bool SolidGroupDecoder::DecodeOpen(const uint8_t* props, const uint8_t* stream, 
   return length == 0;
 }
 
-bool ChunkDecoder::Decode(String& block) {
-  SolidChunkHead head;
-  const bool solid = ParseSolidChunkHead(block.bytes(), block.length(), &head);
-  if (!order_.Accept(solid ? &head : nullptr)) return false;
-  if (!solid) return DecodePackedBlock(block, max_output_);
-  if (head.first()) group_ = std::make_unique<SolidGroupDecoder>();
-  if (!group_->Decode(block, max_output_)) return false;
-  if (head.last()) group_.reset();
-  return true;
-}
-
 }  // namespace tess

@@ -83,19 +83,4 @@ class SolidGroupDecoder {
   std::unique_ptr<State> state_;
 };
 
-// The decoder of every chunk kind the engine knows, in archive order: packed blocks on
-// their own, solid chunks through their group's stream.
-class ChunkDecoder {
- public:
-  explicit ChunkDecoder(int64_t max_output) : max_output_(max_output) {}
-  bool Decode(String& block);
-  // True when no solid group was left without its last chunk.
-  bool Complete() const { return !order_.open(); }
-
- private:
-  int64_t max_output_;
-  SolidOrder order_;
-  std::unique_ptr<SolidGroupDecoder> group_;
-};
-
 }  // namespace tess

@@ -3,11 +3,9 @@
 //
 // The engine is single-threaded except where a long computation can overlap with the
 // main thread's work (decoding the archive while files are written). These are the
-// smallest primitives that need: the Windows form uses kernel events and a critical
-// section, which every Windows version has; the host form the standard library's.
+// smallest primitives that need: the Windows form uses a kernel mutex, events and a
+// thread handle, which every Windows version has; the host form the standard library's.
 #pragma once
-
-#include <memory>
 
 namespace tess {
 
@@ -21,8 +19,7 @@ class Lock {
   void Leave();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void* handle_;
 };
 
 class LockHold {
@@ -48,8 +45,7 @@ class Signal {
   void Wait();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void* handle_;
 };
 
 // Runs body(context) on a thread of its own. Start is false when no thread could be made
@@ -64,8 +60,12 @@ class WorkerThread {
   void Join();
 
  private:
-  struct State;
-  std::unique_ptr<State> state_;
+  void* handle_ = nullptr;
+  void (*body_)(void*) = nullptr;
+  void* context_ = nullptr;
+#ifdef _WIN32
+  static unsigned long __stdcall ThreadMain(void* parameter);
+#endif
 };
 
 }  // namespace tess

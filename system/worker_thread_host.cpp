@@ -1,54 +1,58 @@
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "system/worker_thread.h"
 
 namespace tess {
+namespace {
 
-struct Lock::State {
-  std::mutex mutex;
-};
-
-Lock::Lock() : state_(new State) {}
-Lock::~Lock() = default;
-void Lock::Enter() { state_->mutex.lock(); }
-void Lock::Leave() { state_->mutex.unlock(); }
-
-struct Signal::State {
+struct SignalState {
   std::mutex mutex;
   std::condition_variable changed;
   bool set = false;
 };
 
-Signal::Signal() : state_(new State) {}
-Signal::~Signal() = default;
+std::mutex& MutexOf(void* handle) { return *static_cast<std::mutex*>(handle); }
+SignalState& SignalOf(void* handle) { return *static_cast<SignalState*>(handle); }
+std::thread& ThreadOf(void* handle) { return *static_cast<std::thread*>(handle); }
+
+}  // namespace
+
+Lock::Lock() : handle_(new std::mutex) {}
+Lock::~Lock() { delete &MutexOf(handle_); }
+void Lock::Enter() { MutexOf(handle_).lock(); }
+void Lock::Leave() { MutexOf(handle_).unlock(); }
+
+Signal::Signal() : handle_(new SignalState) {}
+Signal::~Signal() { delete &SignalOf(handle_); }
 
 void Signal::Set() {
+  SignalState& s = SignalOf(handle_);
   {
-    std::lock_guard<std::mutex> hold(state_->mutex);
-    state_->set = true;
+    std::lock_guard<std::mutex> hold(s.mutex);
+    s.set = true;
   }
-  state_->changed.notify_one();
+  s.changed.notify_one();
 }
 
 void Signal::Wait() {
-  std::unique_lock<std::mutex> hold(state_->mutex);
-  state_->changed.wait(hold, [this] { return state_->set; });
-  state_->set = false;
+  SignalState& s = SignalOf(handle_);
+  std::unique_lock<std::mutex> hold(s.mutex);
+  s.changed.wait(hold, [&s] { return s.set; });
+  s.set = false;
 }
 
-struct WorkerThread::State {
-  std::thread thread;
-};
-
-WorkerThread::WorkerThread() : state_(new State) {}
+WorkerThread::WorkerThread() = default;
 WorkerThread::~WorkerThread() { Join(); }
 
 bool WorkerThread::Start(void (*body)(void*), void* context) {
-  if (state_->thread.joinable()) return false;
+  if (handle_) return false;
+  body_ = body;
+  context_ = context;
   try {
-    state_->thread = std::thread(body, context);
+    handle_ = new std::thread(body, context);
   } catch (const std::system_error&) {
     return false;
   }
@@ -56,7 +60,10 @@ bool WorkerThread::Start(void (*body)(void*), void* context) {
 }
 
 void WorkerThread::Join() {
-  if (state_->thread.joinable()) state_->thread.join();
+  if (!handle_) return;
+  ThreadOf(handle_).join();
+  delete &ThreadOf(handle_);
+  handle_ = nullptr;
 }
 
 }  // namespace tess

@@ -4,57 +4,38 @@
 
 namespace tess {
 
-struct Lock::State {
-  CRITICAL_SECTION section;
-};
+Lock::Lock() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
+Lock::~Lock() { CloseHandle(handle_); }
+void Lock::Enter() { WaitForSingleObject(handle_, INFINITE); }
+void Lock::Leave() { ReleaseMutex(handle_); }
 
-Lock::Lock() : state_(new State) { InitializeCriticalSection(&state_->section); }
-Lock::~Lock() { DeleteCriticalSection(&state_->section); }
-void Lock::Enter() { EnterCriticalSection(&state_->section); }
-void Lock::Leave() { LeaveCriticalSection(&state_->section); }
+Signal::Signal() : handle_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+Signal::~Signal() { CloseHandle(handle_); }
+void Signal::Set() { SetEvent(handle_); }
+void Signal::Wait() { WaitForSingleObject(handle_, INFINITE); }
 
-struct Signal::State {
-  HANDLE event = nullptr;
-};
-
-Signal::Signal() : state_(new State) {
-  state_->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+DWORD WINAPI WorkerThread::ThreadMain(void* parameter) {
+  auto* self = static_cast<WorkerThread*>(parameter);
+  self->body_(self->context_);
+  return 0;
 }
-Signal::~Signal() {
-  if (state_->event) CloseHandle(state_->event);
-}
-void Signal::Set() { SetEvent(state_->event); }
-void Signal::Wait() { WaitForSingleObject(state_->event, INFINITE); }
 
-struct WorkerThread::State {
-  HANDLE thread = nullptr;
-  void (*body)(void*) = nullptr;
-  void* context = nullptr;
-};
-
-WorkerThread::WorkerThread() : state_(new State) {}
+WorkerThread::WorkerThread() = default;
 WorkerThread::~WorkerThread() { Join(); }
 
 bool WorkerThread::Start(void (*body)(void*), void* context) {
-  if (state_->thread) return false;
-  state_->body = body;
-  state_->context = context;
-  state_->thread = CreateThread(
-      nullptr, 0,
-      [](void* p) -> DWORD {
-        auto* s = static_cast<State*>(p);
-        s->body(s->context);
-        return 0;
-      },
-      state_.get(), 0, nullptr);
-  return state_->thread != nullptr;
+  if (handle_) return false;
+  body_ = body;
+  context_ = context;
+  handle_ = CreateThread(nullptr, 0, &ThreadMain, this, 0, nullptr);
+  return handle_ != nullptr;
 }
 
 void WorkerThread::Join() {
-  if (!state_->thread) return;
-  WaitForSingleObject(state_->thread, INFINITE);
-  CloseHandle(state_->thread);
-  state_->thread = nullptr;
+  if (!handle_) return;
+  WaitForSingleObject(handle_, INFINITE);
+  CloseHandle(handle_);
+  handle_ = nullptr;
 }
 
 }  // namespace tess

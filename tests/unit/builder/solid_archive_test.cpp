@@ -218,7 +218,7 @@ TEST(SolidArchive, DecodingAheadStaysWithinItsBudget) {
   view.data = a.data.bytes();
   view.length = a.data.length();
   // A budget of one byte: every lane holds one chunk at most, and all still arrives.
-  ChunkPipeline pipeline(view, Options(true, true), 1);
+  ChunkPipeline pipeline(view, Options(true, true), true, 1);
   EXPECT_EQ(pipeline.threads(), 2);
   int64_t position = 0, total = 0;
   while (position < view.length) {
