@@ -89,9 +89,12 @@ void ChunkPipeline::Walk() {
       e.code = kCorruptChunkPastEnd;
     } else {
       const int64_t peek = std::min<int64_t>(left, sizeof head);
-      ReadArchiveBytes(archive_, position, head, peek);
-      e.length = static_cast<int32_t>(LoadU32(head));
-      if (e.length < 1) {
+      e.length = 0;
+      if (!ReadBytes(position, head, peek)) {
+        // Read again in order, where a failure stops the run with its message.
+        e.terminal = true;
+        e.code = kReadInOrder;
+      } else if ((e.length = static_cast<int32_t>(LoadU32(head))) < 1) {
         e.terminal = true;
         e.code = kCorruptChunkLength;
       } else if (e.length > left - kChunkHeadSize) {
@@ -197,6 +200,21 @@ bool ChunkPipeline::Produce(Lane& lane) {
   return !last;
 }
 
+int ChunkPipeline::ReadInOrder(const Entry& e) {
+  // The reads of a chunk read one by one: its head, then its stored bytes. One that fails
+  // again stops the run; one that now succeeds leaves the chunk unusable all the same.
+  uint8_t head[kChunkHeadSize];
+  LockHold hold(read_lock_);
+  ReadArchiveBytes(archive_, e.position, head, kChunkHeadSize);
+  const int32_t length = static_cast<int32_t>(LoadU32(head));
+  if (length < 1) return kCorruptChunkLength;
+  if (length > archive_.length - e.position - kChunkHeadSize) return kCorruptChunkPastEnd;
+  String bytes;
+  bytes.SetLength(length);
+  ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), length);
+  return kCorruptChunkDecode;
+}
+
 int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
   if (next_ >= entries_.size() || entries_[next_].position != position)
     return kCorruptChunkPastEnd;  // not reached: the reader takes chunks in order
@@ -204,6 +222,7 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
   Result r;
   if (e.terminal) {
     // A bad head has its code; a chunk out of order is checked, then does not decode.
+    if (e.code == kReadInOrder) return ReadInOrder(e);
     if (e.code) return e.code;
     r = Work(nullptr, e);
     if (r.code == kPackageOk) r.code = kCorruptChunkDecode;
@@ -231,14 +250,7 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
   for (auto& other : lanes_)
     if (other) other->space.Set();
   *end = position + kChunkHeadSize + e.length;
-  if (r.read_failed) {
-    // Read again here, where a failure stops the run with its message.
-    String bytes;
-    bytes.SetLength(kChunkHeadSize + e.length);
-    LockHold hold(read_lock_);
-    ReadArchiveBytes(archive_, e.position, bytes.data(), kChunkHeadSize + e.length);
-    return kCorruptChunkDecode;
-  }
+  if (r.read_failed) return ReadInOrder(e);
   if (r.code != kPackageOk) return r.code;
   *decoded = std::move(r.bytes);
   return kPackageOk;

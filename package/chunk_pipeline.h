@@ -57,6 +57,9 @@ class ChunkPipeline {
   // Reads and checks an entry, and decodes it in its lane (null: not decoded).
   Result Work(Lane* lane, const Entry& entry);
   bool ReadBytes(int64_t offset, void* out, int64_t n);
+  int ReadInOrder(const Entry& entry);
+  // The code of a walk entry whose head could not be read.
+  static constexpr int kReadInOrder = -1;
 
   ArchiveView archive_;
   ArchiveReadOptions options_;
