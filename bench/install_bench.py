@@ -7,7 +7,7 @@ codec corpus of bench/make-corpus).
         --builder tessellon --wine-dir BUILD/wine [--corpus DIR] [--runs 5] [--work DIR]
 
 Contenders, each installing the same files into a fresh folder of one prefix:
-  ours fast, best, store `setup.exe /a /d:"DIR"`, built at each level (store: chunks not
+  ours fast, best, max, store `setup.exe /a /d:"DIR"`, built at each level (store: chunks not
                          packed, to tell decoding from writing)
   NSIS zlib, LZMA, LZMA solid
                          makensis (SetCompressor zlib, lzma, /SOLID lzma), `/S /D=DIR`
@@ -102,6 +102,8 @@ def main(argv):
     parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--levels", default="fast,best,max,store",
+                        help="our levels to build, comma-separated")
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     args = parser.parse_args(argv)
@@ -117,7 +119,7 @@ def main(argv):
     project = install_corpus.write_project(work / "project", "Bench", files,
                                            options={"uninstall_support": False})
     installers, build_times = {}, {}
-    for level in ("fast", "best", "store"):
+    for level in args.levels.split(","):
         out = work / f"ours-{level}.exe"
         build_times[f"ours {level}"] = timed(
             lambda: build_ours(args.builder, args.engine, project, out, level))
@@ -182,11 +184,20 @@ def main(argv):
         print(f"| {label} | {size} | {built} | {median[label]:.2f} s | "
               f"{total / 1e6 / median[label]:.0f} |")
     print()
-    best, lzma = installers["ours best"].stat().st_size, installers["NSIS LZMA"].stat().st_size
-    print(f"- size, ours best / NSIS LZMA: {best / lzma:.3f}")
-    for level in ("fast", "best"):
+    size = {label: path.stat().st_size for label, path in installers.items()}
+    for level in ("best", "max"):
+        if f"ours {level}" in size:
+            print(f"- size, ours {level} / NSIS LZMA: {size[f'ours {level}'] / size['NSIS LZMA']:.3f}"
+                  f"; / NSIS LZMA solid: {size[f'ours {level}'] / size['NSIS LZMA solid']:.3f}")
+    if "ours max" in build_times:
+        print(f"- build time, ours max / NSIS LZMA solid: "
+              f"{build_times['ours max'] / build_times['NSIS LZMA solid']:.2f}")
+    for level in ("fast", "best", "max"):
+        if f"ours {level}" not in median:
+            continue
         ours = median[f"ours {level}"]
         print(f"- install time, ours {level} / NSIS zlib: {ours / median['NSIS zlib']:.2f}; "
+              f"/ NSIS LZMA solid: {ours / median['NSIS LZMA solid']:.2f}; "
               f"/ Wine xcopy: {ours / median['Wine xcopy']:.2f}; "
               f"/ host cp -r: {ours / median['host cp -r']:.1f}")
     print(f"- runs: {', '.join(f'{k}: ' + ' '.join(f'{v:.2f}' for v in times[k]) for k in times)}")
