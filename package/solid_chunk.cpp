@@ -1,5 +1,6 @@
 #include "package/solid_chunk.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 extern "C" {
@@ -17,6 +18,7 @@ void FreeBytes(void*, void* address) { std::free(address); }
 ISzAlloc g_allocator = {AllocateBytes, FreeBytes};
 
 constexpr uint8_t kKnownFlags = kSolidFirst | kSolidLast;
+constexpr int64_t kFirstOutputRoom = 1 << 20;
 // lc, lp and pb packed as (pb * 5 + lp) * 9 + lc, each within its range.
 constexpr uint8_t kMaxPropertiesByte = 9 * 5 * 5 - 1;
 
@@ -93,17 +95,26 @@ bool SolidGroupDecoder::Decode(String& block, int64_t max_output) {
   } else if (!s.allocated) {
     return false;
   }
-  // One byte of spare room shows a stream that runs on past the output size.
+  // The output grows as the stream gives it, so a damaged head announcing far more than
+  // its bytes hold never drives the allocation; one byte of spare room shows a stream
+  // that runs on past the output size.
+  const int64_t limit = static_cast<int64_t>(head.output_size) + 1;
+  const uint8_t* src = block.bytes() + at;
+  SizeT src_left = static_cast<SizeT>(block.length() - at);
   String out;
-  out.SetLength(head.output_size + 1);
-  SizeT src_length = static_cast<SizeT>(block.length() - at);
-  const SizeT stream_length = src_length;
-  SizeT produced = static_cast<SizeT>(out.length());
-  if (!s.Run(block.bytes() + at, &src_length, reinterpret_cast<uint8_t*>(out.data()), &produced))
-    return false;
-  if (produced != static_cast<SizeT>(head.output_size) || src_length != stream_length ||
-      s.ended != head.last())
-    return false;
+  int64_t produced = 0;
+  for (;;) {
+    const int64_t room = std::min(limit, std::max<int64_t>(kFirstOutputRoom, 2 * produced));
+    out.SetLength(static_cast<int32_t>(room));
+    SizeT in = src_left;
+    SizeT given = static_cast<SizeT>(room - produced);
+    if (!s.Run(src, &in, reinterpret_cast<uint8_t*>(out.data()) + produced, &given)) return false;
+    src += in;
+    src_left -= in;
+    produced += static_cast<int64_t>(given);
+    if (produced < room || room == limit) break;
+  }
+  if (produced != head.output_size || src_left != 0 || s.ended != head.last()) return false;
   out.SetLength(head.output_size);
   block = std::move(out);
   s.spent = false;
