@@ -189,7 +189,7 @@ class Loader {
     Section("window", [&](TomlSection& s) {
       d().DisplayTitle = s.DisplayText("title");
       d().TaskbarText = s.DisplayText("taskbar_text");
-      d().TitleSize = s.Real("title_size", 0);
+      d().TitleSize = s.Real("title_size", 1.0);
       d().TitleColor = s.Color("title_color", 0xFFFFFF);
       d().TitleShadow = static_cast<uint8_t>(s.Int("title_shadow", 0, 255));
       d().TitlePosition = static_cast<uint8_t>(s.Int("title_position", 0, 255));
@@ -200,16 +200,23 @@ class Loader {
       d().SideImageFrame = static_cast<uint8_t>(
           s.Choice("side_image_frame", {{"none", 0}, {"sunken", 1}, {"border", 2}}, 0));
       d().ProgressPosition = static_cast<uint32_t>(s.Int("progress_position", 0, UINT32_MAX, 27));
-      d().BackgroundBitmap = String(s.FileBytes("background_bitmap"));
+      // The package holds the picture without the file's 14-byte header.
+      const std::string bmp = s.FileBytes("background_bitmap");
+      if (!bmp.empty()) {
+        if (bmp.size() <= 14 || bmp.compare(0, 2, "BM") != 0) {
+          s.Fail("background_bitmap", "is not a BMP file");
+        }
+        d().BackgroundBitmap = String(std::string_view(bmp).substr(14));
+      }
       d().BitmapSize = static_cast<int32_t>(s.Int("bitmap_size", 0, kMaxBitmapSize));
-      d().StretchMode = static_cast<int32_t>(s.Int("stretch_mode", INT32_MIN, INT32_MAX));
-      d().BitmapTPI = static_cast<int32_t>(s.Int("bitmap_tpi", INT32_MIN, INT32_MAX));
+      d().StretchMode = static_cast<int32_t>(s.Int("stretch_mode", INT32_MIN, INT32_MAX, 2));
+      d().BitmapTPI = static_cast<int32_t>(s.Int("bitmap_tpi", INT32_MIN, INT32_MAX, -1));
       if (!d().BackgroundBitmap.empty()) d().ProductFlags |= uint64_t{1} << 15;
       if (const toml::table* c = s.Table("copyright")) {
         TomlSection cs(*c, s.FullKey("copyright"), file_);
         d().CopyrightPos = static_cast<uint8_t>(cs.Int("position", 1, 255, 1));
         d().CopyrightColor = cs.Color("color", 0xFFFFFF);
-        d().CopyrightSize = cs.Real("size", 0);
+        d().CopyrightSize = cs.Real("size", 1.0);
         d().CopyrightText = cs.DisplayText("text");
         d().CopyrightFont = cs.Text("font");
         cs.Finish();

@@ -4,10 +4,13 @@
 #include "engine/phases.h"
 #include "install/install_log_finish.h"
 #include "ui/final_notice.h"
+#include "ui/progress_page.h"
 
 namespace tess {
 
 void PhaseCompletion(InstallContext& context) {
+  // The final notice and its boxes belong to the installer window again.
+  CloseProgressPage(context);
   if (!context.log) return;
   FinishLogRun run = MakeFinishLogRun(context);
   RunFinalNoticeUi ui(context);

@@ -7,6 +7,7 @@
 #include "package/own_package.h"
 #include "system/os_info.h"
 #include "system/path_variables.h"
+#include "ui/progress_page.h"
 
 namespace tess {
 namespace {
@@ -54,6 +55,8 @@ void PhaseFiles(InstallContext& context) {
     DeletionOutcome outcome = RunFileDeletions(context.setup.FileDeletions, true, services);
     if (outcome.reboot_required) context.setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
   };
+  RunProgress progress(context);
+  job.progress = &progress;
   InstallFiles(job);
 }
 

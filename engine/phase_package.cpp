@@ -9,6 +9,7 @@
 #include "system/file_layer.h"
 #include "system/path_variables.h"
 #include "system/registry.h"
+#include "ui/installer_window.h"
 
 namespace tess {
 namespace {
@@ -50,12 +51,13 @@ void PhaseReadSetupData(InstallContext& context) {
   int code = ReadSetupData(reinterpret_cast<const uint8_t*>(description.c_str()),
                            description.length(), options, hooks, setup);
   if (code != 0) ReportCorrupt(code);
+  TakeWindowSettings(setup, context.window);
+  RefreshInstallerWindow(context);
 
   context.automatic_mode = ResolveAutomaticMode(setup.RunMode, context.command_line.automatic);
   context.product_name = setup.ProductName;
-  context.install_dir = context.command_line.install_dir.empty()
-                            ? setup.DefaultInstallDir
-                            : context.command_line.install_dir;
+  context.install_dir = context.command_line.install_dir.empty() ? setup.DefaultInstallDir
+                                                                 : context.command_line.install_dir;
   SyncPathContext(context);
   SetRegistryProductName(context.product_name);
 }

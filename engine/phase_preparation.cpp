@@ -1,9 +1,11 @@
-// Phase 8: the folders the installation needs besides its destination.
+// Phase 8: the progress page, and the folders the installation needs besides its
+// destination.
 #include "core/system_error.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
 #include "system/file_layer.h"
 #include "system/path.h"
+#include "ui/progress_page.h"
 
 namespace tess {
 namespace {
@@ -19,6 +21,7 @@ void CreateLoggedFolder(InstallContext& context, const String& folder, const cha
 }  // namespace
 
 void PhasePreparation(InstallContext& context) {
+  ShowProgressPage(context);
   const SetupData& setup = context.setup;
   // Without a subfolder name the uninstall data lie in the installation directory.
   if (!setup.UninstallSubdir.empty()) {

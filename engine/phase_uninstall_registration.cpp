@@ -25,9 +25,9 @@ void PhaseUninstallRegistration(InstallContext& context) {
   };
   String folder = UninstallDataFolder(context);
   if (!WriteUninstallDat(*context.fs, folder, record, message)) {
-    context.error_report.Append(String::Format(
-        "%s %s\r\n%s\r\n\r\n", setup.Languages.LookupMessage(31).c_str(),
-        JoinPath(folder, "Uninstall.DAT").c_str(), LastSystemErrorText().c_str()));
+    context.error_report.Append(
+        String::Format("%s %s\r\n%s\r\n\r\n", setup.Languages.LookupMessage(31).c_str(),
+                       JoinPath(folder, "Uninstall.DAT").c_str(), LastSystemErrorText().c_str()));
   }
 }
 

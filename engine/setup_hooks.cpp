@@ -18,8 +18,9 @@ PathContext EngineSetupHooks::ContextSoFar(const SetupData& so_far) const {
 }
 
 void EngineSetupHooks::CreateInstallerWindow(const SetupData& so_far) {
-  // The title is set again from the current language once it has been chosen.
-  tess::CreateInstallerWindow(context_, so_far.DisplayTitle);
+  // The rest of the look follows once the whole description has been read.
+  TakeEarlyWindowSettings(so_far, context_.window);
+  tess::CreateInstallerWindow(context_);
 }
 
 bool EngineSetupHooks::IsServer2003OrLaterNotXp() { return tess::IsServer2003OrLaterNotXp(); }

@@ -1,4 +1,5 @@
-// The installer window: the full-screen window behind the wizard pages.
+// The installer window: the borderless window that fills the screen behind the wizard
+// pages, with its background, picture, title and copyright lines (WindowSettings).
 #pragma once
 
 #include "core/string.h"
@@ -7,11 +8,18 @@ namespace tess {
 
 struct InstallContext;
 
-// Creates the installer window (minimised when asked) with the given title and keeps
-// it in the context. Until the painted window is built it is a plain window.
-void CreateInstallerWindow(InstallContext& context, const String& title);
+// Creates and shows the installer window from context.window (minimised when the run
+// was started so) and keeps it in the context. Failing to create it is fatal.
+void CreateInstallerWindow(InstallContext& context);
 
-// Sets the window's title and repaints it.
+// Sets the alternative title (shown when the package has no display title) and
+// repaints the window.
 void SetInstallerWindowTitle(InstallContext& context, const String& title);
+
+// Repaints the whole window after a change to its settings.
+void RefreshInstallerWindow(InstallContext& context);
+
+// Whether a font of that name is installed; answers are cached for the run.
+bool IsFontInstalled(const String& name);
 
 }  // namespace tess

@@ -4,7 +4,11 @@
 
 namespace tess {
 
-void CreateInstallerWindow(InstallContext&, const String&) {}
-void SetInstallerWindowTitle(InstallContext&, const String&) {}
+void CreateInstallerWindow(InstallContext&) {}
+void SetInstallerWindowTitle(InstallContext& context, const String& title) {
+  context.window.alternative_title = title;
+}
+void RefreshInstallerWindow(InstallContext&) {}
+bool IsFontInstalled(const String&) { return false; }
 
 }  // namespace tess

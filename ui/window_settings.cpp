@@ -26,7 +26,8 @@ void TakeWindowSettings(const SetupData& setup, WindowSettings& settings) {
   settings.stretch_mode = setup.StretchMode;
   settings.title_shadow = setup.TitleShadow;
   settings.title_position = setup.TitlePosition;
-  settings.title_font = setup.TitleFont;
+  // An empty font list keeps the default list rather than falling straight to Arial.
+  if (!setup.TitleFont.empty()) settings.title_font = setup.TitleFont;
   settings.side_image_frame = setup.SideImageFrame;
   settings.bitmap.Load(setup.BackgroundBitmap.bytes(),
                        static_cast<size_t>(setup.BackgroundBitmap.length()));
@@ -36,7 +37,7 @@ void TakeWindowSettings(const SetupData& setup, WindowSettings& settings) {
     settings.copyright_color = setup.CopyrightColor;
     settings.copyright_size = setup.CopyrightSize;
     settings.copyright_text = setup.CopyrightText;
-    settings.copyright_font = setup.CopyrightFont;
+    if (!setup.CopyrightFont.empty()) settings.copyright_font = setup.CopyrightFont;
   }
 }
 

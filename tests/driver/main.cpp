@@ -7,8 +7,9 @@
 // condition, so a test never sleeps and hopes. Commands:
 //   ["start", command_line, directory?]          -> pid
 //   ["wait-exit", pid, timeout]                   -> exit_code (all 32 bits)
-//   ["wait-window", pid?, caption?, class?, timeout]
-//                        -> window; or "exited" with exit_code when the process ended first
+//   ["wait-window", pid?, caption?, class?, timeout, skip...]
+//                        -> window; or "exited" with exit_code when the process ended first;
+//                           windows named in skip (handles) are passed over
 //   ["describe", hwnd]                            -> window
 //   ["wait-gone", hwnd, timeout]
 //   ["click", hwnd, control]   ["type", hwnd, control, text]
@@ -127,6 +128,9 @@ class Session {
     if (!IsNull(2)) query.caption = Text(2);
     if (!IsNull(3)) query.class_name = Text(3);
     DWORD timeout = Timeout(4);
+    for (size_t i = 5; i < args_->size(); ++i) {
+      query.skip.push_back(reinterpret_cast<HWND>(static_cast<uintptr_t>(Number(i, 0))));
+    }
     DWORD start = GetTickCount();
     for (;;) {
       std::vector<HWND> found = FindWindows(query);

@@ -157,6 +157,9 @@ BOOL CALLBACK CollectMatchingWindow(HWND window, LPARAM param) {
   if (s.query->process_id && pid != s.query->process_id) return TRUE;
   if (s.query->class_name && WindowClass(window) != *s.query->class_name) return TRUE;
   if (s.query->caption && WindowText(window) != *s.query->caption) return TRUE;
+  for (HWND skipped : s.query->skip) {
+    if (skipped == window) return TRUE;
+  }
   s.found.push_back(window);
   return TRUE;
 }

@@ -14,6 +14,7 @@ struct WindowQuery {
   DWORD process_id = 0;
   std::optional<std::wstring> caption;
   std::optional<std::wstring> class_name;
+  std::vector<HWND> skip;  // windows already seen, passed over
 };
 
 // The text of a window of any process (WM_GETTEXT, which the system carries across

@@ -184,10 +184,12 @@ class Program:
 
 
 class Outcome:
-    def __init__(self, exit_code, windows, seconds):
+    def __init__(self, exit_code, windows, seconds, progress_pages=()):
         self.exit_code = exit_code
         self.windows = windows
         self.seconds = seconds
+        # The progress pages seen, which run_to_end leaves to the run.
+        self.progress_pages = list(progress_pages)
 
 
 def first_button(window):
@@ -206,16 +208,20 @@ def run_to_end(driver, command_line, answer=first_button, on_window=None, timeou
     deadline = started + timeout
     pid = driver.start_process(command_line)
     windows = []
+    progress_pages = []
     while True:
         left = deadline - time.monotonic()
         if left <= 0:
             driver.kill(pid)
             raise BenchError(f"{command_line} did not end within {timeout} s")
         try:
-            window = driver.wait_box(pid, timeout=left)
+            window = driver.wait_box(pid, timeout=left,
+                                     skip=[p["hwnd"] for p in progress_pages],
+                                     progress_pages=progress_pages)
         except DriverError as e:
             if e.reply.get("error") == "exited":
-                return Outcome(e.reply["exit_code"], windows, time.monotonic() - started)
+                return Outcome(e.reply["exit_code"], windows, time.monotonic() - started,
+                               progress_pages)
             if e.reply.get("error") == "timeout":
                 driver.kill(pid)
                 raise BenchError(f"{command_line} did not end within {timeout} s") from e

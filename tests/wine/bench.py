@@ -362,16 +362,27 @@ class Driver:
             raise BenchError(f"process {pid} did not end within {timeout} s: {reply}")
         return reply["exit_code"]
 
-    def wait_window(self, pid=None, caption=None, window_class=None, timeout=30):
-        """The first visible top-level window that matches (all given fields); raises
-        DriverError with error "exited" (and exit_code) when the process ended first,
-        or "timeout"."""
+    def wait_window(self, pid=None, caption=None, window_class=None, timeout=30, skip=()):
+        """The first visible top-level window that matches (all given fields), passing
+        over the window handles in skip; raises DriverError with error "exited" (and
+        exit_code) when the process ended first, or "timeout"."""
         return self.request("wait-window", pid or 0, caption, window_class,
-                            int(timeout * 1000), timeout=timeout + 10)["window"]
+                            int(timeout * 1000), *skip, timeout=timeout + 10)["window"]
 
-    def wait_box(self, pid, timeout=30):
-        """The process's next dialog (a message box is one)."""
-        return self.wait_window(pid=pid, window_class="#32770", timeout=timeout)
+    def wait_box(self, pid, timeout=30, skip=(), progress_pages=None):
+        """The process's next dialog (a message box is one). The progress page, which
+        stays up while the run works, is passed over (and added to progress_pages when
+        a list is given)."""
+        deadline = time.monotonic() + timeout
+        skip = list(skip)
+        while True:
+            window = self.wait_window(pid=pid, window_class="#32770",
+                                      timeout=max(deadline - time.monotonic(), 0.01), skip=skip)
+            if not is_progress_page(window):
+                return window
+            skip.append(window["hwnd"])
+            if progress_pages is not None:
+                progress_pages.append(window)
 
     def describe(self, hwnd):
         return self.request("describe", hwnd)["window"]
@@ -448,6 +459,12 @@ def box_text(window):
     if len(texts) != 1:
         raise AssertionError(f"not a message box with one text: {window}")
     return texts[0]
+
+
+def is_progress_page(window):
+    """The engine's progress page: a dialog with the progress bar 1007."""
+    return any(c["id"] == 1007 and c["class"] == "msctls_progress32"
+               for c in window.get("controls", []))
 
 
 def buttons(window):

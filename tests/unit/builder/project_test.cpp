@@ -234,9 +234,11 @@ strip_uninstaller = true
 )";
 
 TEST_F(ProjectTest, EveryFieldReachesTheDescriptionAndReadsBack) {
-  for (const char* name : {"widget.exe", "back.bmp", "folder.ico", "remove.ico"}) {
+  for (const char* name : {"widget.exe", "folder.ico", "remove.ico"}) {
     Write(name, std::string("bytes of ") + name);
   }
+  // A BMP file: the package keeps what follows its 14-byte file header.
+  Write("back.bmp", std::string("BM0123456789ab") + "bytes of back.bmp");
   Write("license.txt", "Licence\nline two\n");
   Write("readme.txt", "Readme");
   Write("readme2.txt", std::string("\xFF\xFE"
@@ -298,6 +300,10 @@ TEST_F(ProjectTest, DefaultsAreThoseOfATypicalProduct) {
   EXPECT_FALSE(d.Flag(29)) << "installer window";
   EXPECT_EQ(d.UninstallSubdir, "Uninstall");
   EXPECT_EQ(d.ProgressPosition, 27u);
+  // The window's look starts from the engine's own defaults.
+  EXPECT_EQ(d.TitleSize, 1.0);
+  EXPECT_EQ(d.StretchMode, 2);
+  EXPECT_EQ(d.BitmapTPI, -1);
   EXPECT_EQ(d.Languages.names, Array<String>{"English"});
   EXPECT_TRUE(d.DefaultInstallDir.empty()) << "the engine computes it from the product name";
   int code = -1;
@@ -323,6 +329,8 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       {"[product]\nname = \"A\"\n[run]\nadmin = \"always\"\n", 4, "run.admin", "one of"},
       {"[product]\nname = \"A\"\n[window]\ntop_color = \"blue\"\n", 4, "window.top_color",
        "#RRGGBB"},
+      {"[product]\nname = \"A\"\n[window]\nbackground_bitmap = \"plain.bmp\"\n", 4,
+       "window.background_bitmap", "not a BMP file"},
       {"[product]\nname = \"A\"\n[texts]\nlicense_files = [\"nope.txt\"]\n", 4,
        "texts.license_files", "cannot be read"},
       {"[product]\nname = \"A\\u0100\"\n", 2, "product.name", "code page 1252"},
@@ -338,6 +346,7 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
        "not a known key"},
       {"[product]\nname = \"A\"\nname = \"B\"\n", 3, "", ""},  // a TOML syntax error
   };
+  Write("plain.bmp", "not a picture");
   for (const Case& c : cases) {
     try {
       Load(c.toml);

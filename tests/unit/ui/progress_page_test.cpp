@@ -1,0 +1,83 @@
+#include "ui/progress_page.h"
+
+#include <gtest/gtest.h>
+
+namespace tess {
+namespace {
+
+TEST(ProgressPlacementTest, PositionCodePlacesEachAxis) {
+  const AreaRect area{0, 0, 1024, 738};  // a work area above a 30-pixel taskbar
+  const PagePosition start{7, 9};
+  struct Case {
+    uint32_t code;
+    PagePosition expected;
+  };
+  const Case cases[] = {
+      {0, {7, 9}},    {1, {0, 9}},    {2, {724, 9}},    {3, {362, 9}},    {8, {7, 0}},
+      {16, {7, 538}}, {24, {7, 269}}, {27, {362, 269}}, {18, {724, 538}},  // bottom-right corner of
+                                                                           // the work area
+      {0xE4, {7, 9}},  // bits beyond the two fields change nothing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlaceProgressPage(c.code, area, 300, 200, start), c.expected) << c.code;
+  }
+  // An area that does not start at 0 (a taskbar on the left), odd sizes halve down.
+  EXPECT_EQ(PlaceProgressPage(27, {60, 0, 1024, 768}, 301, 201, start), (PagePosition{391, 283}));
+}
+
+class FakeClock : public PacingClock {
+ public:
+  uint32_t now = 1000;
+  int pumps = 0;
+  int sleeps = 0;
+  int quit_after = -1;  // pumps before a quit message arrives
+  uint32_t Now() override { return now; }
+  bool Pump() override { return ++pumps == quit_after; }
+  void Sleep() override {
+    ++sleeps;
+    now += 50;
+  }
+};
+
+TEST(PacingDelayTest, EachStepLastsItsTimeUnlessAutomaticOrQuit) {
+  struct Case {
+    const char* what;
+    bool automatic;
+    uint32_t start;
+    uint32_t time;
+    int quit_after;
+    int sleeps;
+    uint32_t start_after;
+  };
+  const Case cases[] = {
+      {"step time 0", false, 1000, 0, -1, 0, 1000},
+      {"1.5 s from a fresh start", false, 1000, 1500, -1, 30, 1000},
+      {"half of it already gone", false, 250, 1500, -1, 15, 250},
+      {"automatic mode never waits", true, 1000, 1500, -1, 0, 1000},
+      {"no start yet: only recorded", false, 0, 1500, -1, 0, 1000},
+      {"a quit message ends the wait", false, 1000, 1500, 3, 2, 1000},
+      {"started 256 ms before the wrap", false, 0xFFFFFF00u, 1500, -1, 5, 0xFFFFFF00u},
+  };
+  for (const Case& c : cases) {
+    FakeClock clock;
+    clock.quit_after = c.quit_after;
+    uint32_t start = c.start;
+    RunPacingDelay(c.automatic, start, c.time, clock);
+    EXPECT_EQ(clock.sleeps, c.sleeps) << c.what;
+    EXPECT_EQ(start, c.start_after) << c.what;
+  }
+  // A clock that never advances still ends: at most one round per millisecond.
+  class StuckClock : public PacingClock {
+   public:
+    uint32_t Now() override { return 5; }
+    bool Pump() override { return false; }
+    void Sleep() override { ++sleeps; }
+    int sleeps = 0;
+  } stuck;
+  uint32_t start = 5;
+  RunPacingDelay(false, start, 40, stuck);
+  EXPECT_EQ(stuck.sleeps, 40);
+}
+
+}  // namespace
+}  // namespace tess

@@ -1,0 +1,72 @@
+#include "ui/progress_page.h"
+
+#include "engine/install_context.h"
+#include "ui/message_box.h"
+#include "ui/page_layout.h"
+
+namespace tess {
+
+PagePosition PlaceProgressPage(uint32_t code, const AreaRect& area, int32_t width, int32_t height,
+                               PagePosition current) {
+  PagePosition p = current;
+  switch (code & 3) {
+    case 1:
+      p.x = area.left;
+      break;
+    case 2:
+      p.x = area.right - width;
+      break;
+    case 3:
+      p.x = area.left + (area.right - area.left - width) / 2;
+      break;
+    default:
+      break;
+  }
+  switch (code & 24) {
+    case 8:
+      p.y = area.top;
+      break;
+    case 16:
+      p.y = area.bottom - height;
+      break;
+    case 24:
+      p.y = area.top + (area.bottom - area.top - height) / 2;
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
+void RunPacingDelay(bool automatic_mode, uint32_t& step_start, uint32_t milliseconds,
+                    PacingClock& clock) {
+  if (automatic_mode) return;
+  if (step_start == 0) {
+    step_start = clock.Now();
+    // 0 means "no start recorded": a tick count of exactly 0 counts as 1.
+    if (step_start == 0) step_start = 1;
+    return;
+  }
+  for (uint32_t round = 0; round < milliseconds; ++round) {
+    if (clock.Pump()) return;
+    // Unsigned difference: correct across the tick counter's wrap.
+    if (clock.Now() - step_start >= milliseconds) return;
+    clock.Sleep();
+  }
+}
+
+void ConfirmCancel(InstallContext& context) {
+  if (MessageBoxLocal(context, nullptr, PageMessage(context, 28), PageMessage(context, 20),
+                      kBoxTypeYesNo | kBoxIconQuestion) == kBoxYes) {
+    CancelRun(context);
+  }
+}
+
+void RunProgress::SetStatusMessage(int message) { tess::SetStatusMessage(context_, message); }
+void RunProgress::RecordStepStart() { tess::RecordStepStart(context_); }
+void RunProgress::SetStatus(const String& text) { tess::SetStatus(context_, text); }
+void RunProgress::SetProgress(int position) { tess::SetProgress(context_, position); }
+void RunProgress::PacingDelay(uint32_t milliseconds) { tess::PacingDelay(context_, milliseconds); }
+void RunProgress::PumpMessages() { tess::PumpMessages(); }
+
+}  // namespace tess

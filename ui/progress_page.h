@@ -1,0 +1,86 @@
+// The progress page: a modeless page with a fixed text, a bar, a status line and a
+// Cancel button, shown while the installation (or removal) runs on the same thread.
+//
+// Every status and progress change, and the pacing delay, dispatch the thread's
+// pending window messages, so the windows stay responsive and a Cancel press is
+// handled between steps.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+#include "install/install_files.h"
+
+namespace tess {
+
+struct InstallContext;
+
+// Creates the page when the package asks for it (ProductFlags bit 51), then pumps
+// messages. From then on the page owns the message boxes.
+void ShowProgressPage(InstallContext& context);
+// Destroys the page if it exists.
+void CloseProgressPage(InstallContext& context);
+// Shows text (current code page) in the status line when the page exists.
+void SetStatus(InstallContext& context, const String& text);
+// Records the step's start, then shows the language message.
+void SetStatusMessage(InstallContext& context, int number);
+void RecordStepStart(InstallContext& context);
+// Moves the bar to a percentage when the page exists.
+void SetProgress(InstallContext& context, int percent);
+// Makes the current step last at least `milliseconds` since its start (not in
+// automatic mode); the first call without a recorded start only records one.
+void PacingDelay(InstallContext& context, uint32_t milliseconds);
+// Dispatches the pending messages; true when a quit or destroy message was among them.
+bool PumpMessages();
+// Asks whether to cancel; Yes ends the run through CancelRun, No returns.
+void ConfirmCancel(InstallContext& context);
+
+// The progress operations for the file installation.
+class RunProgress : public FileInstallProgress {
+ public:
+  explicit RunProgress(InstallContext& context) : context_(context) {}
+  void SetStatusMessage(int message) override;
+  void RecordStepStart() override;
+  void SetStatus(const String& text) override;
+  void SetProgress(int position) override;
+  void PacingDelay(uint32_t milliseconds) override;
+  void PumpMessages() override;
+
+ private:
+  InstallContext& context_;
+};
+
+// --- Decisions, kept apart from the windows.
+
+struct AreaRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+struct PagePosition {
+  int32_t x = 0;
+  int32_t y = 0;
+  friend bool operator==(const PagePosition&, const PagePosition&) = default;
+};
+// Where the position code puts a page of the given size inside the area: bits 0-1
+// horizontally (1 left, 2 right, 3 centred, 0 unchanged), bits 3-4 vertically (8 top,
+// 16 bottom, 24 centred, 0 unchanged); `current` is kept on an unchanged axis.
+PagePosition PlaceProgressPage(uint32_t code, const AreaRect& area, int32_t width, int32_t height,
+                               PagePosition current);
+
+// What the pacing delay waits on.
+class PacingClock {
+ public:
+  virtual ~PacingClock() = default;
+  virtual uint32_t Now() = 0;  // milliseconds, wrapping
+  virtual bool Pump() = 0;     // true: a quit or destroy message arrived
+  virtual void Sleep() = 0;    // 50 ms
+};
+// The pacing delay over a clock: returns at once in automatic mode; records the start
+// when none is recorded; else waits, at most `milliseconds` rounds, until that much time
+// has passed since step_start.
+void RunPacingDelay(bool automatic_mode, uint32_t& step_start, uint32_t milliseconds,
+                    PacingClock& clock);
+
+}  // namespace tess

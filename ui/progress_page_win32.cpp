@@ -1,0 +1,152 @@
+#include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
+
+#include "engine/install_context.h"
+#include "ui/message_box.h"
+#include "ui/page_dialog_win32.h"
+#include "ui/page_layout.h"
+#include "ui/progress_page.h"
+#include "ui/ui_text_win32.h"
+
+namespace tess {
+namespace {
+
+constexpr int kFlagMaximized = 40;
+constexpr int kFlagProgressPage = 51;
+constexpr int kFlagNoCancel = 21;
+constexpr int kFlagPageIcons = 52;
+constexpr int kIdBar = 1007;
+constexpr int kIdStatus = 1011;
+
+InstallContext* g_context = nullptr;
+
+AreaRect ReferenceArea(const InstallContext& context) {
+  RECT r;
+  if (context.setup.Flag(kFlagMaximized) || !SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) {
+    r = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+void InitPage(InstallContext& context, HWND page) {
+  EnableMenuItem(GetSystemMenu(page, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+  if (context.setup.Flag(kFlagPageIcons)) {
+    SendMessageW(page, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(context.small_icon));
+    SendMessageW(page, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(context.large_icon));
+  }
+  RECT r;
+  GetWindowRect(page, &r);
+  const uint32_t code = context.uninstall_mode ? 27 : context.setup.ProgressPosition;
+  PagePosition p = PlaceProgressPage(code, ReferenceArea(context), r.right - r.left,
+                                     r.bottom - r.top, {r.left, r.top});
+  SetWindowPos(page, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  context.progress_bar = GetDlgItem(page, kIdBar);
+  SetButtonText(context, page, kIdCancel, PageMessage(context, 49), kImageCancel);
+  if (context.uninstall_mode || context.setup.Flag(kFlagNoCancel)) {
+    EnableWindow(GetDlgItem(page, kIdCancel), FALSE);
+  }
+}
+
+INT_PTR CALLBACK ProgressProc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+  InstallContext* context = g_context;
+  if (!context) return FALSE;
+  switch (message) {
+    case WM_INITDIALOG:
+      InitPage(*context, page);
+      return TRUE;
+    case WM_COMMAND:
+      // Only a press of the button itself: a command without its control is ignored.
+      if (LOWORD(wparam) == kIdCancel && lparam != 0 && !context->setup.Flag(kFlagNoCancel)) {
+        ConfirmCancel(*context);
+      }
+      return TRUE;
+    case WM_QUERYENDSESSION:
+      // Logging off or shutting down is refused while files are being written.
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+      return TRUE;
+    case WM_CTLCOLORSTATIC:
+      return HeaderTextColor(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+    case WM_DESTROY:
+      context->progress_bar = nullptr;
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+bool PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    if (message.message == WM_DESTROY || message.message == WM_QUIT) return true;
+  }
+  return false;
+}
+
+void ShowProgressPage(InstallContext& context) {
+  if (context.setup.Flag(kFlagProgressPage) && !context.progress_page) {
+    g_context = &context;
+    InitCommonControls();
+    const int32_t style = PageStyle(context, WizardPage::kProgress);
+    HWND page = CreateModelessPage(context, PageTemplateName(WizardPage::kProgress, style),
+                                   static_cast<HWND>(context.installer_window), ProgressProc, 0);
+    if (page) {
+      context.progress_page = page;
+      const bool uninstall = context.uninstall_mode;
+      ApplyPageLayout(context, page, style, PageMessage(context, uninstall ? 55 : 54),
+                      GeneralTitle(context), HeaderTitle(context));
+      SetPageText(context, page, kIdMainText, PageMessage(context, uninstall ? 71 : 39));
+      ShowWindow(page, SW_SHOW);
+    }
+  }
+  PumpMessages();
+}
+
+void CloseProgressPage(InstallContext& context) {
+  if (context.progress_page) {
+    DestroyWindow(static_cast<HWND>(context.progress_page));
+    context.progress_page = nullptr;
+    context.progress_bar = nullptr;
+  }
+}
+
+void SetStatus(InstallContext& context, const String& text) {
+  if (context.progress_page) {
+    SetPageText(context, context.progress_page, kIdStatus, text);
+  }
+  PumpMessages();
+}
+
+void RecordStepStart(InstallContext& context) {
+  context.step_start = GetTickCount();
+  if (context.step_start == 0) context.step_start = 1;
+}
+
+void SetStatusMessage(InstallContext& context, int number) {
+  RecordStepStart(context);
+  SetStatus(context, PageMessage(context, number));
+}
+
+void SetProgress(InstallContext& context, int percent) {
+  if (context.progress_bar) {
+    PostMessageW(static_cast<HWND>(context.progress_bar), PBM_SETPOS, static_cast<WPARAM>(percent),
+                 0);
+  }
+  PumpMessages();
+}
+
+void PacingDelay(InstallContext& context, uint32_t milliseconds) {
+  class TickClock : public PacingClock {
+   public:
+    uint32_t Now() override { return GetTickCount(); }
+    bool Pump() override { return PumpMessages(); }
+    void Sleep() override { ::Sleep(50); }
+  } clock;
+  RunPacingDelay(context.automatic_mode, context.step_start, milliseconds, clock);
+}
+
+}  // namespace tess
