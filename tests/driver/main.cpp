@@ -21,6 +21,9 @@
 //   ["list-tree", folder]                         -> files: path, attributes, size, times
 //   ["watch-memory", pid, timeout, interval?]
 //                        -> exit_code, peak_working_set, peak_private, samples (bytes)
+//   ["dialog-units", face, points, x, y, width, height] -> rect in pixels
+//   ["click-next", hwnd, control, pid, timeout]   -> window: the process's next dialog,
+//                        closed_ms (press to the old window gone), gap_ms (gone to the next shown)
 //   ["ping"]   ["quit"]
 // A control is its id (a number) or its text; a window is described by its caption,
 // class, process id, icon kind and every control's id, class, text and state.
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/dialog_units.h"
 #include "tests/driver/file_tree.h"
 #include "tests/driver/held_files.h"
 #include "tests/driver/json.h"
@@ -72,6 +76,8 @@ class Session {
     if (command == L"release-file") return ReleaseFile();
     if (command == L"watch-memory") return WatchMemory();
     if (command == L"list-tree") return ListTree();
+    if (command == L"dialog-units") return DialogUnits();
+    if (command == L"click-next") return ClickNext();
     return Error("unknown command");
   }
 
@@ -202,6 +208,74 @@ class Session {
       failure = SelectEntry(control, Text(3), index);
     }
     return failure.empty() ? Ok().Finish() : Error(failure);
+  }
+
+  std::string DialogUnits() {
+    // Each of the four values is converted by itself, as the dialog manager converts a
+    // control's position and size.
+    RECT r = {static_cast<LONG>(Number(3, 0)), static_cast<LONG>(Number(4, 0)),
+              static_cast<LONG>(Number(5, 0)), static_cast<LONG>(Number(6, 0))};
+    if (!DialogUnitsToPixels(Text(1), static_cast<int>(Number(2, 8)), &r)) {
+      return Error("the dialog could not be made");
+    }
+    return Ok()
+        .AddRaw("rect", "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                            std::to_string(r.right) + "," + std::to_string(r.bottom) + "]")
+        .Finish();
+  }
+
+  // Presses a button and times the step to the process's next dialog, polling closely:
+  // how long the pressed window took to go, and how long the next one took to show.
+  std::string ClickNext() {
+    HWND window = Window(1);
+    if (!window) return Error("no such window");
+    ControlSpec spec;
+    spec.id = static_cast<int>(Number(2, 0));
+    HWND control = FindControl(window, spec);
+    if (!control) return Error("no such control");
+    WindowQuery query;
+    query.process_id = static_cast<DWORD>(Number(3, 0));
+    query.class_name = L"#32770";
+    const DWORD timeout = Timeout(4);
+    LARGE_INTEGER frequency, pressed, gone, shown;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&pressed);
+    std::string failure = PressButton(control);
+    if (!failure.empty()) return Error(failure);
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+      if (GetTickCount() - start >= timeout) return Error("timeout");
+      Sleep(0);
+    }
+    QueryPerformanceCounter(&gone);
+    for (;;) {
+      std::vector<HWND> found = FindWindows(query);
+      if (!found.empty() && found[0] != window) {
+        QueryPerformanceCounter(&shown);
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(found[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        auto ms = [&](const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+          return static_cast<double>(b.QuadPart - a.QuadPart) * 1000.0 /
+                 static_cast<double>(frequency.QuadPart);
+        };
+        return Ok()
+            .AddRaw("window", DescribeWindow(found[0]))
+            .AddRaw("closed_ms", std::to_string(ms(pressed, gone)))
+            .AddRaw("gap_ms", std::to_string(ms(gone, shown)))
+            .Finish();
+      }
+      DWORD code = 0;
+      if (query.process_id && processes_.Handle(query.process_id) &&
+          processes_.WaitExit(query.process_id, 0, &code)) {
+        return JsonObject()
+            .Add("ok", false)
+            .Add("error", "exited")
+            .Add("exit_code", static_cast<int64_t>(code))
+            .Finish();
+      }
+      if (GetTickCount() - start >= timeout) return Error("timeout");
+      Sleep(0);
+    }
   }
 
   std::string Close() {

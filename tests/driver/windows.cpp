@@ -1,6 +1,7 @@
 #include "tests/driver/windows.h"
 
 #include <cstdint>
+#include <string>
 
 #include "tests/driver/icon_kind.h"
 #include "tests/driver/json.h"
@@ -111,6 +112,15 @@ std::string DescribeControl(HWND control) {
   o.Add("visible", IsWindowVisible(control) != FALSE);
   o.Add("enabled", IsWindowEnabled(control) != FALSE);
   o.Add("style", static_cast<int64_t>(static_cast<uint32_t>(Style(control))));
+  o.Add("ex_style",
+        static_cast<int64_t>(static_cast<uint32_t>(GetWindowLongW(control, GWL_EXSTYLE))));
+  // Where the control lies in its parent's client area, in pixels: x, y, width, height.
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  o.AddRaw("rect", "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                       std::to_string(r.right - r.left) + "," + std::to_string(r.bottom - r.top) +
+                       "]");
   if (IsClass(control, L"Button") && HasCheckState(control)) {
     o.Add("checked", static_cast<int64_t>(SendWithLimit(control, BM_GETCHECK, 0, 0)));
   }
@@ -180,6 +190,14 @@ std::string DescribeWindow(HWND window) {
   o.Add("pid", static_cast<int64_t>(pid));
   o.Add("caption", WindowText(window));
   o.Add("class", WindowClass(window));
+  RECT client;
+  GetClientRect(window, &client);
+  o.AddRaw("client",
+           "[" + std::to_string(client.right) + "," + std::to_string(client.bottom) + "]");
+  // A dialog's default push button (0: none).
+  LRESULT default_id = SendWithLimit(window, DM_GETDEFID, 0, 0);
+  o.Add("default_id",
+        static_cast<int64_t>(HIWORD(default_id) == DC_HASDEFID ? LOWORD(default_id) : 0));
 
   std::vector<std::string> controls;
   HWND icon = nullptr;

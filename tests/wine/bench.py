@@ -402,6 +402,18 @@ class Driver:
     def select(self, hwnd, control, entry):
         self.request("select", hwnd, control, entry)
 
+    def dialog_units(self, face, points, rect):
+        """The dialog-unit rectangle (x, y, width, height) in pixels for a dialog
+        with that font."""
+        return self.request("dialog-units", face, points, *rect)["rect"]
+
+    def click_next(self, hwnd, control, pid, timeout=30):
+        """Presses the control and waits for the process's next dialog; returns it with
+        closed_ms (press to the old window gone) and gap_ms (gone to the next shown)."""
+        reply = self.request("click-next", hwnd, control, pid, int(timeout * 1000),
+                             timeout=timeout + 10)
+        return reply["window"], reply["closed_ms"], reply["gap_ms"]
+
     def close(self, hwnd):
         self.request("close", hwnd)
 
