@@ -18,6 +18,8 @@ FinishLogRun MakeFinishLogRun(InstallContext& context) {
   run.uninstall_subdir = setup.UninstallSubdir;
   run.automatic_mode = context.automatic_mode;
   run.product_flags = &setup.ProductFlags;
+  run.summary_has_other_offers = !setup.LaunchProgram.empty() || !setup.LaunchDocument.empty() ||
+                                 !setup.LaunchDocument2.empty();
   run.failure_question_format = setup.Languages.LookupMessage(40);
   run.completion_caption = setup.Languages.LookupMessage(43);
   return run;

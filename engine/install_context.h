@@ -50,6 +50,16 @@ struct InstallContext {
   // versions, folders); kept current by SyncPathContext.
   PathContext path_context;
 
+  // --- The user's choices on the wizard pages: the start-menu folder (the package's
+  // until the page changes it) and the summary page's options.
+  String start_menu_folder;
+  struct SummaryChoices {
+    bool launch_program = false;
+    bool open_document = false;
+    bool open_document2 = false;
+    bool view_log = false;
+  } summary;
+
   // --- Windows owned by the run; destroyed by EndRun
   NativeHandle installer_window = nullptr;
   NativeHandle progress_page = nullptr;

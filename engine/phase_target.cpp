@@ -1,8 +1,8 @@
-// Phase 7: where the product goes. The wizard pages come later; until then the run
-// takes the package's defaults and the command line's overrides, as an unattended run
-// does. The temporary log starts after the last page.
+// Phase 7: where the product goes: the pages before installing, then the destination
+// folder. The temporary log starts after the last page.
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "engine/wizard_sequence.h"
 #include "install/install_log.h"
 #include "system/file_layer.h"
 
@@ -17,8 +17,9 @@ void CloseRunLog(InstallContext& context) {
 
 void PhaseTarget(InstallContext& context) {
   SyncPathContext(context);
-  // The destination must exist before anything is written to it. (The destination
-  // page with its checks and messages comes with the wizard.)
+  RunPagesBeforeInstall(context);
+  // The destination must exist before anything is written to it. (The checks of a
+  // chosen folder and their messages come with the page sequence.)
   if (!FolderExists(*context.fs, context.install_dir)) {
     CreateFolderTree(*context.fs, context.install_dir);
   }

@@ -45,7 +45,7 @@ LogRecordResult FinishLog(InstallLog& log, FileSystem& fs, FinishLogRun& run, Fi
         ui.ShowCompletionBox();
         break;
       case FinalNotice::kSummaryPage:
-        ui.ShowSummaryPage();
+        view = ui.ShowSummaryPage();
         break;
       case FinalNotice::kNone:
         break;

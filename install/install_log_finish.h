@@ -25,7 +25,8 @@ class FinalNoticeUi {
   virtual bool AskFailureQuestion(const String& text) = 0;
   // Information box with the completion text and caption.
   virtual void ShowCompletionBox() = 0;
-  virtual void ShowSummaryPage() = 0;
+  // The summary page; true when the user ticked its offer to view the log.
+  virtual bool ShowSummaryPage() = 0;
   // Opens the log with the shell's default verb, or Notepad when that fails.
   virtual void ViewLog(const String& log_path) = 0;
 };

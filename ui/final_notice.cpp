@@ -2,6 +2,7 @@
 
 #include "engine/install_context.h"
 #include "ui/message_box.h"
+#include "ui/wizard_pages.h"
 
 namespace tess {
 
@@ -14,7 +15,9 @@ void RunFinalNoticeUi::ShowCompletionBox() {
                   context_.setup.Languages.LookupMessage(43), kBoxTypeOk | kBoxIconInformation);
 }
 
-// The summary page comes with the wizard pages.
-void RunFinalNoticeUi::ShowSummaryPage() {}
+bool RunFinalNoticeUi::ShowSummaryPage() {
+  tess::ShowSummaryPage(context_);
+  return context_.summary.view_log;
+}
 
 }  // namespace tess

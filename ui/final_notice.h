@@ -12,7 +12,7 @@ class RunFinalNoticeUi : public FinalNoticeUi {
   explicit RunFinalNoticeUi(InstallContext& context) : context_(context) {}
   bool AskFailureQuestion(const String& text) override;
   void ShowCompletionBox() override;
-  void ShowSummaryPage() override;
+  bool ShowSummaryPage() override;
   void ViewLog(const String& log_path) override;
 
  private:

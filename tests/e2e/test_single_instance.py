@@ -17,6 +17,8 @@ publisher = "Tessellon Tests"
 
 [options]
 single_instance = {single}
+no_greeting = true
+destination_page = false
 
 [[file]]
 source = "files/{file}"

@@ -141,13 +141,17 @@ TEST(InstallLogTest, AppendOperations) {
 class RecordingUi : public FinalNoticeUi {
  public:
   bool answer = false;
+  bool view_from_summary = false;
   std::vector<std::string> calls;
   bool AskFailureQuestion(const String& text) override {
     calls.push_back("ask:" + text.str());
     return answer;
   }
   void ShowCompletionBox() override { calls.push_back("completion"); }
-  void ShowSummaryPage() override { calls.push_back("summary"); }
+  bool ShowSummaryPage() override {
+    calls.push_back("summary");
+    return view_from_summary;
+  }
   void ViewLog(const String& path) override { calls.push_back("view:" + path.str()); }
 };
 
@@ -206,6 +210,18 @@ TEST_F(FinishLogTest, SuccessWithoutAlwaysFlagLeavesNoLogAndWithdrawsTheOffer) {
   EXPECT_FALSE(drive_.Exists(log_path_));
   EXPECT_EQ(flags_, 0u);
   EXPECT_TRUE(ui_.calls == std::vector<std::string>({"summary"}));
+}
+
+TEST_F(FinishLogTest, SummaryViewLogChoiceOpensTheWrittenLog) {
+  flags_ = uint64_t{1} << kFlagSummaryOffersLog | uint64_t{1} << kFlagAlwaysWriteLog;
+  for (bool ticked : {false, true}) {
+    ui_.calls.clear();
+    ui_.view_from_summary = ticked;
+    EXPECT_EQ(Finish(true, ""), LogRecordResult::kWritten);
+    std::vector<std::string> expected = {"summary"};
+    if (ticked) expected.push_back("view:" + log_path_.str());
+    EXPECT_TRUE(ui_.calls == expected) << ticked;
+  }
 }
 
 TEST_F(FinishLogTest, FailuresAreWrittenAndOpenedOnYes) {
