@@ -1,9 +1,9 @@
 // The must-uninstall page and the summary page: the two pages that the window's Close
 // button ends.
 #include "engine/install_context.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {

@@ -5,9 +5,9 @@
 #include "engine/install_context.h"
 #include "system/file_layer.h"
 #include "system/path_variables.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {
@@ -16,6 +16,18 @@ namespace {
 constexpr int kCsidlDrives = 17;
 constexpr WPARAM kFolderLimit = 259;
 
+// The texts both folder pages share: the main text, the folder in its field, and the
+// forward, Cancel and Browse buttons.
+void SetFolderPageTexts(const InstallContext& context, HWND page, int main_text,
+                        const String& folder, int forward) {
+  SetPageText(context, page, kIdMainText, PageMessage(context, main_text));
+  SendDlgItemMessageW(page, kIdFolder, EM_LIMITTEXT, kFolderLimit, 0);
+  SetPageText(context, page, kIdFolder, folder);
+  SetButtonText(context, page, kIdForward, PageMessage(context, forward), kImageForward);
+  SetButtonText(context, page, kIdCancel, PageMessage(context, 49), kImageCancel);
+  SetButtonText(context, page, kIdBrowse, PageMessage(context, 52), kImageBrowse);
+}
+
 class DestinationPage : public WizardPageDialog {
  public:
   using WizardPageDialog::WizardPageDialog;
@@ -23,14 +35,8 @@ class DestinationPage : public WizardPageDialog {
  private:
   BOOL Init(HWND page) override {
     BeginPage(context_, page);
-    SetPageText(context_, page, kIdMainText, PageMessage(context_, 11));
-    SendDlgItemMessageW(page, kIdFolder, EM_LIMITTEXT, kFolderLimit, 0);
-    SetPageText(context_, page, kIdFolder, context_.install_dir);
     // With the start-menu page still to come the button says "next".
-    SetButtonText(context_, page, kIdForward,
-                  PageMessage(context_, context_.setup.Flag(34) ? 48 : 90), kImageForward);
-    SetButtonText(context_, page, kIdCancel, PageMessage(context_, 49), kImageCancel);
-    SetButtonText(context_, page, kIdBrowse, PageMessage(context_, 52), kImageBrowse);
+    SetFolderPageTexts(context_, page, 11, context_.install_dir, context_.setup.Flag(34) ? 48 : 90);
     ApplyPageLayout(context_, page, PageStyle(context_, WizardPage::kDestination),
                     PageMessage(context_, 24), GeneralTitle(context_), HeaderTitle(context_));
     PostMessageW(page, WM_COMMAND, kIdRecomputeSpace, 0);
@@ -82,12 +88,7 @@ class StartMenuPage : public WizardPageDialog {
  private:
   BOOL Init(HWND page) override {
     BeginPage(context_, page);
-    SetPageText(context_, page, kIdMainText, PageMessage(context_, 88));
-    SendDlgItemMessageW(page, kIdFolder, EM_LIMITTEXT, kFolderLimit, 0);
-    SetPageText(context_, page, kIdFolder, context_.start_menu_folder);
-    SetButtonText(context_, page, kIdForward, PageMessage(context_, 90), kImageForward);
-    SetButtonText(context_, page, kIdCancel, PageMessage(context_, 49), kImageCancel);
-    SetButtonText(context_, page, kIdBrowse, PageMessage(context_, 52), kImageBrowse);
+    SetFolderPageTexts(context_, page, 88, context_.start_menu_folder, 90);
     ApplyPageLayout(context_, page, PageStyle(context_, WizardPage::kStartMenu),
                     PageMessage(context_, 89), GeneralTitle(context_), HeaderTitle(context_));
     return TRUE;

@@ -1,8 +1,8 @@
 // The greeting: a page with the greeting text, or an OK/Cancel box in style 0.
 #include "engine/install_context.h"
 #include "ui/message_box.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {

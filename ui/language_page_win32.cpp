@@ -2,10 +2,10 @@
 // page's texts at once.
 #include "engine/install_context.h"
 #include "ui/installer_window.h"
-#include "ui/ui_text_win32.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
+#include "ui/ui_text_win32.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {

@@ -1,10 +1,10 @@
 // The password page: the typed text must equal the package's password byte for byte.
 #include "engine/install_context.h"
 #include "ui/message_box.h"
-#include "ui/ui_text_win32.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
+#include "ui/ui_text_win32.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {

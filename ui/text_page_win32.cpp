@@ -1,9 +1,9 @@
 // The licence and readme pages: one text each, black on white in a read-only field.
 #include "engine/install_context.h"
-#include "ui/ui_text_win32.h"
-#include "ui/wizard_page_win32.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
+#include "ui/ui_text_win32.h"
+#include "ui/wizard_page_win32.h"
 #include "ui/wizard_pages.h"
 
 namespace tess {

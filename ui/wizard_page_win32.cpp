@@ -13,7 +13,7 @@ INT_PTR WizardPageDialog::Run(HWND owner, const char* template_name) {
   return ShowModalPage(context_, template_name, owner, Procedure, reinterpret_cast<LPARAM>(this));
 }
 
-void WizardWizardPageDialog::Command(HWND page, int id, int) {
+void WizardPageDialog::Command(HWND page, int id, int) {
   if (id == kIdForward || id == kIdCancel) EndDialog(page, id);
 }
 

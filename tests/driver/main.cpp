@@ -149,18 +149,21 @@ class Session {
         }
         continue;
       }
-      DWORD code = 0;
-      if (query.process_id && processes_.Handle(query.process_id) &&
-          processes_.WaitExit(query.process_id, 0, &code)) {
-        return JsonObject()
-            .Add("ok", false)
-            .Add("error", "exited")
-            .Add("exit_code", static_cast<int64_t>(code))
-            .Finish();
-      }
+      if (std::string exited = ExitedReply(query.process_id); !exited.empty()) return exited;
       if (GetTickCount() - start >= timeout) return Error("timeout");
       Sleep(kPollMs);
     }
+  }
+
+  // The "exited" refusal when the driver's process `pid` has ended, else empty.
+  std::string ExitedReply(DWORD pid) {
+    DWORD code = 0;
+    if (!pid || !processes_.Handle(pid) || !processes_.WaitExit(pid, 0, &code)) return {};
+    return JsonObject()
+        .Add("ok", false)
+        .Add("error", "exited")
+        .Add("exit_code", static_cast<int64_t>(code))
+        .Finish();
   }
 
   std::string Describe() {
@@ -264,15 +267,7 @@ class Session {
             .AddRaw("gap_ms", std::to_string(ms(gone, shown)))
             .Finish();
       }
-      DWORD code = 0;
-      if (query.process_id && processes_.Handle(query.process_id) &&
-          processes_.WaitExit(query.process_id, 0, &code)) {
-        return JsonObject()
-            .Add("ok", false)
-            .Add("error", "exited")
-            .Add("exit_code", static_cast<int64_t>(code))
-            .Finish();
-      }
+      if (std::string exited = ExitedReply(query.process_id); !exited.empty()) return exited;
       if (GetTickCount() - start >= timeout) return Error("timeout");
       Sleep(0);
     }
