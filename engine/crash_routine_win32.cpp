@@ -23,7 +23,7 @@ class SilentFinalNoticeUi : public FinalNoticeUi {
  public:
   bool AskFailureQuestion(const String&) override { return false; }
   void ShowCompletionBox() override {}
-  void ShowSummaryPage() override {}
+  bool ShowSummaryPage() override { return false; }
   void ViewLog(const String&) override {}
 };
 
