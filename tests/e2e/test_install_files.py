@@ -405,6 +405,10 @@ def good_archives(tools):
     ("store", ["chunk-byte"], 62),
     ("store", ["chunk-length", "0x7fffffff"], 63),
     ("store", ["record-empty-name"], 70),
+    # Record lengths that no archive holds, near the 32-bit limits and negative.
+    ("store", ["record-length", "0x7fffffff"], 63),
+    ("store", ["record-length", "0x7ffff7ff"], 63),
+    ("store", ["record-length", "-1"], 63),
     ("store", ["extra-chunk"], 80),
     ("store", ["trailing-bytes"], 83),
     ("store", ["content-checksum"], 100),
@@ -412,9 +416,10 @@ def good_archives(tools):
 ])
 def test_broken_archive_stops_with_its_code(driver, wine_prefix, tools, good_archives, level,
                                             field, code):
-    broken = tools.mutate(good_archives[level], f"broken-{code}", *field)
+    name = "-".join([str(code), *field])
+    broken = tools.mutate(good_archives[level], f"broken-{name}", *field)
     assert tools.verify(broken)[1].split("code ", 1)[-1].startswith(f"{code}:")
-    directory = f"{MUTATION_DIR}\\{code}"
+    directory = f"{MUTATION_DIR}\\{name}"
 
     outcome = install(driver, wine_prefix, broken, directory, timeout=60)
 

@@ -72,9 +72,7 @@ class ArchiveEdit {
     StoreU32(Byte(chunk.head + 4), PackageChecksum(Byte(chunk.stored()), length));
   }
   void FixChunk(const Chunk& chunk) { SetChunk(chunk, chunk.length); }
-  void FixArchive() {
-    StoreU32(Byte(checksum_field_), PackageChecksum(Byte(start_), size_));
-  }
+  void FixArchive() { StoreU32(Byte(checksum_field_), PackageChecksum(Byte(start_), size_)); }
 
  private:
   int64_t WholeRecordIn(const Chunk& chunk, int64_t pos) {
@@ -120,7 +118,7 @@ void ShortenName(std::string& f, int64_t record, int32_t count) {
 
 bool IsArchiveMutation(const std::string& field) {
   for (const char* name : {"chunk-byte", "chunk-output-size", "record-kind", "record-empty-name",
-                           "content-checksum", "trailing-bytes", "extra-chunk"}) {
+                           "record-length", "content-checksum", "trailing-bytes", "extra-chunk"}) {
     if (field == name) return true;
   }
   return false;
@@ -163,6 +161,9 @@ void MutateArchive(std::string& f, const builder::InstallerReport& report, int64
     if (field == "record-kind") {
       if (!value) Die("record-kind needs a value");
       StoreU32(edit.Byte(kind), static_cast<uint32_t>(std::strtol(value, nullptr, 0)));
+    } else if (field == "record-length") {
+      if (!value) Die("record-length needs a value");
+      StoreU32(edit.Byte(record), static_cast<uint32_t>(std::strtoll(value, nullptr, 0)));
     } else if (field == "content-checksum") {
       *edit.Byte(record + 4 + body - 4) ^= 0x01;
     } else {  // record-empty-name

@@ -28,6 +28,8 @@
 //   chunk-output-size         the first packed chunk announces one byte more (60)
 //   record-kind VALUE         the first record's kind (110 for 2)
 //   record-empty-name         the first record's name moved into its text field (70)
+//   record-length VALUE       the first record's length prefix (63 for 0x7fffffff or -1:
+//                             the archive ends before such a record is complete)
 //   content-checksum          the first record's content checksum (100)
 //   trailing-bytes            the last record one name byte shorter, a stray byte after it
 //                             in the last chunk (83)

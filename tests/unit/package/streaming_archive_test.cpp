@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/checksum.h"
+#include "core/memory.h"
+#include "package/archive_reader.h"
 #include "package/package_result.h"
 #include "package/streaming_archive_reader.h"
 #include "tests/support/test_archive.h"
@@ -62,6 +66,136 @@ TEST(StreamingArchiveReader, DeliversEveryContentWhateverTheChunkingAndLimit) {
         EXPECT_LE(reader.peak_queued(), 2 * chunk);
       }
     }
+  }
+}
+
+// While it lives, a String block above 64 MiB cannot be had, as in the 32-bit engine
+// whose address space is nearly full: a reader that sizes a buffer by a corrupt length
+// fails with an exception instead of a code.
+class SmallAddressSpace {
+ public:
+  SmallAddressSpace() {
+    SetBlockAllocatorForTesting([](void* block, size_t size) -> void* {
+      return size > (64u << 20) ? nullptr : std::realloc(block, size);
+    });
+  }
+  ~SmallAddressSpace() { SetBlockAllocatorForTesting(nullptr); }
+  SmallAddressSpace(const SmallAddressSpace&) = delete;
+  SmallAddressSpace& operator=(const SmallAddressSpace&) = delete;
+};
+
+// The first failure, or the Finish result, of reading every record (contents drained);
+// -1000 when the reader threw.
+template <typename Reader>
+int ReadEvery(Reader& reader) {
+  try {
+    for (int32_t i = 0; i < reader.record_count(); ++i) {
+      FileRecord r;
+      if (int code = reader.Next(&r)) return code;
+      if constexpr (std::is_same_v<Reader, StreamingArchiveReader>) {
+        if (int code = reader.ReadContent(nullptr)) return code;
+      }
+    }
+    return reader.Finish();
+  } catch (const std::bad_alloc&) {
+    return -1000;
+  }
+}
+
+// The codes of the whole-record reader and of the streaming reader, with its usual
+// limit and with every record streamed.
+std::vector<int> Codes(const String& archive, const Vector<int32_t>& sizes) {
+  SmallAddressSpace small;
+  ArchiveReader whole(archive.bytes(), archive.length(), sizes, {});
+  StreamingArchiveReader usual(archive.bytes(), archive.length(), sizes, {});
+  StreamingArchiveReader streamed(archive.bytes(), archive.length(), sizes, {}, 0);
+  return {ReadEvery(whole), ReadEvery(usual), ReadEvery(streamed)};
+}
+
+void SetU32(String& bytes, int64_t at, uint32_t value) {
+  StoreU32(reinterpret_cast<uint8_t*>(bytes.data()) + at, value);
+}
+
+TEST(StreamingArchiveReader, HostileRecordLengthsGiveTheWholeReadersCode) {
+  // One record "f0" with content "12345" in one chunk; its length prefix follows the
+  // chunk head.
+  const testing::TestArchive good = Build({"12345"}, 1 << 20);
+  const int64_t prefix = kChunkHeadSize;
+  const uint32_t body = LoadU32(good.data.bytes() + prefix);
+  struct Case {
+    const char* what;
+    uint32_t length;
+    int result;
+  } cases[] = {
+      {"the good record", body, kPackageOk},
+      // Lengths the archive cannot hold: the chunk that should carry the rest is missing.
+      {"length INT32_MAX", 0x7FFFFFFF, kCorruptChunkPastEnd},
+      {"length just below the String limit", 0x7FFFF7FF, kCorruptChunkPastEnd},
+      {"length 1 GiB and a bit", 0x40000010, kCorruptChunkPastEnd},
+      {"length 5 MiB", 5 << 20, kCorruptChunkPastEnd},
+      // A negative length is never a record: the archive ends before one is found.
+      {"length -1", 0xFFFFFFFF, kCorruptChunkPastEnd},
+      {"length INT32_MIN", 0x80000000, kCorruptChunkPastEnd},
+      // The body is shorter than its fields, content and checksum.
+      {"length 20", 20, kCorruptOutOfBounds},
+  };
+  for (const Case& c : cases) {
+    String archive = good.data;
+    SetU32(archive, prefix, c.length);
+    EXPECT_EQ(Codes(archive, good.sizes), std::vector<int>(3, c.result)) << c.what;
+  }
+}
+
+TEST(StreamingArchiveReader, AStreamedRecordReportsLikeARecordReadWhole) {
+  // A streamed record's fields are read before the rest of its body: a fault in them
+  // still yields to a body that the archive cannot complete, as in a record read whole.
+  FileRecord bad_kind;
+  bad_kind.name = "k";
+  bad_kind.kind = static_cast<FileKind>(2);
+  FileRecord empty_name;
+  struct Case {
+    const char* what;
+    FileRecord record;
+    int64_t cut;  // bytes cut from the end of the archive (its last chunk)
+    int result;
+  } cases[] = {
+      {"invalid kind", bad_kind, 0, kCorruptFileKind},
+      {"invalid kind, body cut", bad_kind, 10, kCorruptChunkPastEnd},
+      {"empty name", empty_name, 0, kCorruptEmptyFileName},
+      {"empty name, body cut", empty_name, 10, kCorruptChunkPastEnd},
+  };
+  for (const Case& c : cases) {
+    const testing::TestArchive a = testing::MakeArchive({{c.record, std::string(3000, 'c')}}, 500);
+    String archive = a.data;
+    // The last chunk loses its end, its head says so.
+    const int64_t last = a.chunk_offsets.back();
+    const int32_t stored = static_cast<int32_t>(archive.length() - last - kChunkHeadSize - c.cut);
+    archive.SetLength(static_cast<int32_t>(archive.length() - c.cut));
+    SetU32(archive, last, static_cast<uint32_t>(stored));
+    EXPECT_EQ(Codes(archive, a.sizes), std::vector<int>(3, c.result)) << c.what;
+  }
+}
+
+TEST(StreamingArchiveReader, ARecordThatCanNeverBeTakenDoesNotHoldTheArchive) {
+  // A negative length, or a front chunk left with fewer than 4 bytes, can never become a
+  // record: every later chunk is still read and checked, but none is kept.
+  for (const std::string& head : {std::string("\xFF\xFF\xFF\xFF", 4), std::string("ab")}) {
+    String archive;
+    AppendArchiveChunk(reinterpret_cast<const uint8_t*>(head.data()),
+                       static_cast<int32_t>(head.size()), &archive);
+    const std::string filler(1000, 'f');
+    for (int i = 0; i < 50; ++i)
+      AppendArchiveChunk(reinterpret_cast<const uint8_t*>(filler.data()), 1000, &archive);
+    const Vector<int32_t> sizes = {5};
+    StreamingArchiveReader reader(archive.bytes(), archive.length(), sizes, {});
+    EXPECT_EQ(ReadEvery(reader), kCorruptChunkPastEnd);
+    EXPECT_LE(reader.peak_queued(), 2000);
+    EXPECT_EQ(reader.chunks_read(), 51);
+    // A broken chunk on the way is still found.
+    String broken = archive;
+    SetU32(broken, archive.length() - 1000 - kChunkHeadSize, 0);
+    StreamingArchiveReader again(broken.bytes(), broken.length(), sizes, {});
+    EXPECT_EQ(ReadEvery(again), kCorruptChunkLength);
   }
 }
 
