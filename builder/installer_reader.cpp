@@ -4,13 +4,13 @@
 
 #include "builder/offline_setup_hooks.h"
 #include "package/archive_data.h"
-#include "package/archive_reader.h"
 #include "package/byte_reader.h"
 #include "package/own_package.h"
 #include "package/package_result.h"
 #include "package/packed_block.h"
 #include "package/pe_format.h"
 #include "package/scramble.h"
+#include "package/streaming_archive_reader.h"
 
 namespace tess::builder {
 namespace {
@@ -136,11 +136,14 @@ bool Read(const std::string& file, InstallerReport& r) {
                                : package + where.position;
   if (int c = CheckArchiveChecksum(archive, where.length, r.header)) return Fail(r, c);
 
-  ArchiveReader reader(archive, where.length, r.header.ContentSizes,
-                       ArchiveOptionsFor(r.setup.ProductFlags));
+  // The engine's own reader, long records streamed and their contents checked and
+  // dropped, so both name the same code for the same archive.
+  StreamingArchiveReader reader(archive, where.length, r.header.ContentSizes,
+                                ArchiveOptionsFor(r.setup.ProductFlags));
   for (int32_t i = 0; i < r.header.FileCount; ++i) {
     FileRecord record;
     int c = reader.Next(&record);
+    if (c == kPackageOk) c = reader.ReadContent(nullptr);
     r.chunk_count = reader.chunks_read();
     if (c) return Fail(r, c);
     r.files.push_back({record.name.str(), record.kind, record.flags, record.attributes, record.date,

@@ -10,6 +10,7 @@
 #include "package/package_result.h"
 #include "package/packed_block.h"
 #include "package/scramble.h"
+#include "package/streaming_archive_reader.h"
 
 namespace {
 constexpr int64_t kFuzzMaxOutput = 1 << 20;
@@ -40,13 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.decode = [](tess::String& block) {
       return tess::DecodePackedBlock(block, kFuzzMaxOutput);
     };
-    tess::ArchiveReader reader(bytes + header.ArchiveOffset,
-                               package.length() - header.ArchiveOffset, header.ContentSizes,
-                               options);
+    tess::StreamingArchiveReader reader(bytes + header.ArchiveOffset,
+                                        package.length() - header.ArchiveOffset,
+                                        header.ContentSizes, options);
     tess::FileRecord record;
     int result = tess::kPackageOk;
     while (result == tess::kPackageOk && reader.records_read() < reader.record_count()) {
       result = reader.Next(&record);
+      if (result == tess::kPackageOk) result = reader.ReadContent(nullptr);
     }
     if (result == tess::kPackageOk) reader.Finish();
   }

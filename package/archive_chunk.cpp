@@ -38,6 +38,20 @@ bool ChunkQueue::PeekLength(int32_t* length) {
   return true;
 }
 
+bool ChunkQueue::Blocked() {
+  DropConsumedFront();
+  if (buffers_.empty()) return false;
+  const String& front = buffers_.front();
+  return front.length() - front_position_ < 4 ||
+         static_cast<int32_t>(LoadU32(front.bytes() + front_position_)) < 0;
+}
+
+void ChunkQueue::Clear() {
+  buffers_.clear();
+  front_position_ = 0;
+  pending_ = 0;
+}
+
 bool ChunkQueue::FrontView(const uint8_t** bytes, int32_t* count) {
   DropConsumedFront();
   if (buffers_.empty()) return false;

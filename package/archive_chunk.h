@@ -37,6 +37,10 @@ class ChunkQueue {
   // Consumes count bytes of the front buffer (at most what FrontView gave).
   void Consume(int32_t count);
   bool Empty() const { return Pending() == 0; }
+  // True when the front buffer can never give a record, whatever is appended: fewer
+  // than 4 bytes are left in it, or its length prefix is negative.
+  bool Blocked();
+  void Clear();
 
  private:
   void DropConsumedFront();

@@ -48,26 +48,4 @@ int ArchiveChunkStream::Finish() const {
   return kPackageOk;
 }
 
-ArchiveReader::ArchiveReader(const ArchiveView& archive, const Vector<int32_t>& content_sizes,
-                             ArchiveReadOptions options)
-    : chunks_(archive, std::move(options)), content_sizes_(content_sizes) {}
-
-ArchiveReader::ArchiveReader(const uint8_t* archive, int64_t length,
-                             const Vector<int32_t>& content_sizes, ArchiveReadOptions options)
-    : chunks_(archive, length, std::move(options)), content_sizes_(content_sizes) {}
-
-int ArchiveReader::Next(FileRecord* record) {
-  if (next_record_ >= record_count()) return kCorruptArchiveLeftOver;
-  String body;
-  while (!chunks_.queue().TakeRecord(&body)) {
-    // Running out of archive data while a record is still incomplete is a chunk that
-    // should have been there: it runs past the end.
-    if (chunks_.AtEnd()) return kCorruptChunkPastEnd;
-    if (int code = chunks_.ReadChunk()) return code;
-  }
-  int code = ParseFileRecord(std::move(body), content_sizes_[next_record_], record);
-  if (code == kPackageOk) ++next_record_;
-  return code;
-}
-
 }  // namespace tess

@@ -1,5 +1,5 @@
-// ArchiveReader: walks the archive data chunk by chunk and hands out the file records
-// in order, with every consistency check of the stream.
+// The chunk-reading step of the archive reader (streaming_archive_reader.h): reads the
+// archive data chunk by chunk, checks and decodes each chunk and queues its bytes.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +13,16 @@
 
 namespace tess {
 
-// The largest decoded chunk the engine accepts. Records continue from chunk to chunk, so
-// no chunk needs to hold a whole file; the builder writes 16 MiB chunks and refuses more
-// than this. A corrupt chunk head asking for more fails as a chunk that does not decode
-// instead of exhausting the 32-bit engine's memory.
+// The largest chunk the engine holds, stored or decoded. Records continue from chunk to
+// chunk, so no chunk needs to hold a whole file; the builder writes 16 MiB chunks and
+// refuses more than this. A chunk that is or decodes larger fails as a chunk that does
+// not decode instead of exhausting the 32-bit engine's memory.
 constexpr int64_t kMaxDecodedChunk = 256 << 20;
 
 struct ArchiveReadOptions {
-  bool packed_chunks = false;           // ProductFlags bit 5
-  bool verify_chunk_checksums = false;  // ProductFlags bit 32
+  bool packed_chunks = false;            // ProductFlags bit 5
+  bool verify_chunk_checksums = false;   // ProductFlags bit 32
+  int64_t max_chunk = kMaxDecodedChunk;  // tests and fuzzers lower it
   // Decodes a chunk in place; the default is the engine's decoder of every chunk kind
   // (packed blocks, and solid chunks whose stream continues from chunk to chunk).
   std::function<bool(String& block)> decode;
@@ -32,18 +33,17 @@ struct ArchiveReadOptions {
   std::function<void()> on_chunk;
 };
 
-// The chunk-reading step both archive readers share: reads the next chunk, checks it,
-// decodes it (through a ChunkPipeline, on worker threads with decode_ahead) and queues
-// its bytes for the record reassembly. Each chunk's head and stored
-// bytes are read into the chunk's own buffer, so an archive in the file is never held
-// whole; a failed read of the file stops the run (see ReadArchiveBytes).
+// Reads the next chunk, checks it, decodes it (through a ChunkPipeline, on worker threads with
+// decode_ahead) and queues its bytes for the record reassembly. Each chunk's head and stored bytes
+// are read into the chunk's own buffer, so an archive in the file is never held whole; a failed
+// read of the file stops the run (see ReadArchiveBytes).
 class ArchiveChunkStream {
  public:
   ArchiveChunkStream(const ArchiveView& archive, ArchiveReadOptions options);
   ArchiveChunkStream(const uint8_t* archive, int64_t length, ArchiveReadOptions options);
 
   // Reads one chunk into the queue: kPackageOk, or 61 or 63 for its head, 62 for its
-  // checksum, 60 when it does not decode.
+  // checksum, 60 when it does not decode or is larger than max_chunk.
   int ReadChunk();
   bool AtEnd() const { return position_ == archive_.length; }
   // After the last record: 80 when archive data is left unread, 83 when decoded bytes
@@ -63,31 +63,6 @@ class ArchiveChunkStream {
                                                    // the default decoder, null when given one
   ChunkQueue queue_;
   int64_t chunks_read_ = 0;
-};
-
-class ArchiveReader {
- public:
-  ArchiveReader(const ArchiveView& archive, const Vector<int32_t>& content_sizes,
-                ArchiveReadOptions options);
-  ArchiveReader(const uint8_t* archive, int64_t length, const Vector<int32_t>& content_sizes,
-                ArchiveReadOptions options);
-
-  int32_t record_count() const { return content_sizes_.Count(); }
-  int32_t records_read() const { return next_record_; }
-  int64_t chunks_read() const { return chunks_.chunks_read(); }
-  int64_t archive_position() const { return chunks_.position(); }
-
-  // Reads the next record. Returns kPackageOk or a corrupt code: 61, 63, 62, 60 for its
-  // chunks, the record codes of ParseFileRecord, 63 when the archive ends first.
-  int Next(FileRecord* record);
-  // After the last record: 80 when archive data is left unread, 83 when decoded bytes
-  // are left in the queue.
-  int Finish() const { return chunks_.Finish(); }
-
- private:
-  ArchiveChunkStream chunks_;
-  const Vector<int32_t>& content_sizes_;
-  int32_t next_record_ = 0;
 };
 
 }  // namespace tess

@@ -7,6 +7,7 @@
 #include "package/package_result.h"
 #include "package/packed_block.h"
 #include "package/solid_chunk.h"
+#include "package/streaming_archive_reader.h"
 
 namespace tess {
 
@@ -144,6 +145,30 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
     r.read_failed = true;
     return r;
   }
+  if (e.length > options_.max_chunk) {
+    // Too large to hold: its checksum is still checked, slice by slice, before it is
+    // refused like a chunk that does not decode.
+    if (options_.verify_chunk_checksums) {
+      ChecksumAccumulator sum(e.length);
+      String slice;
+      for (int64_t done = 0; done < e.length;) {
+        const int64_t n = std::min<int64_t>(e.length - done, kArchiveChecksumSlice);
+        slice.SetLength(static_cast<int32_t>(n));
+        if (!ReadBytes(e.position + kChunkHeadSize + done, slice.data(), n)) {
+          r.read_failed = true;
+          return r;
+        }
+        sum.Add(slice.bytes(), n);
+        done += n;
+      }
+      if (sum.Value() != LoadU32(head + 4)) {
+        r.code = kCorruptChunkChecksum;
+        return r;
+      }
+    }
+    r.code = kCorruptChunkDecode;
+    return r;
+  }
   r.bytes.SetLength(e.length);
   if (!ReadBytes(e.position + kChunkHeadSize, r.bytes.data(), e.length)) {
     r.read_failed = true;
@@ -159,10 +184,10 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
   if (options_.decode) {
     decoded = options_.decode(r.bytes);
   } else if (e.lane == 0) {
-    decoded = DecodePackedBlock(r.bytes, kMaxDecodedChunk);
+    decoded = DecodePackedBlock(r.bytes, options_.max_chunk);
   } else {
     if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
-    decoded = lane->group->Decode(r.bytes, kMaxDecodedChunk);
+    decoded = lane->group->Decode(r.bytes, options_.max_chunk);
   }
   if (!decoded) r.code = kCorruptChunkDecode;
   return r;

@@ -93,10 +93,10 @@ int StreamingArchiveReader::Next(FileRecord* record) {
   }
   if (next_record_ >= record_count()) return kCorruptArchiveLeftOver;
   const int32_t content_size = content_sizes_[next_record_];
-  for (;;) {
+  while (!chunks_.queue().Blocked()) {
     int32_t length;
-    if (chunks_.queue().PeekLength(&length) && length >= 0) {
-      if (length > whole_record_limit_) break;
+    if (chunks_.queue().PeekLength(&length)) {
+      if (length > whole_record_limit_) return NextStreamed(length, content_size, record);
       String body;
       if (chunks_.queue().TakeRecord(&body)) {
         int code = ParseFileRecord(std::move(body), content_size, record);
@@ -107,29 +107,54 @@ int StreamingArchiveReader::Next(FileRecord* record) {
     if (chunks_.AtEnd()) return kCorruptChunkPastEnd;
     if (int code = ReadChunk()) return code;
   }
+  // No record can be taken any more, so the archive ends before one is complete. The
+  // remaining chunks are still read and checked in order, as waiting for the record
+  // would, but none is kept.
+  while (!chunks_.AtEnd()) {
+    if (int code = ReadChunk()) return code;
+    chunks_.queue().Clear();
+  }
+  return kCorruptChunkPastEnd;
+}
 
-  // A long record: its fields now, its content through ReadContent.
-  int32_t length;
-  chunks_.queue().PeekLength(&length);
+int StreamingArchiveReader::NextStreamed(int32_t length, int32_t content_size, FileRecord* record) {
   chunks_.queue().Consume(4);
   body_left_ = length;
   *record = FileRecord();
-  // The fields fill the body up to the content and its 4-byte checksum; a body that is
-  // too short for its content is read whole, so its fields or content run past it.
-  int64_t fields = static_cast<int64_t>(length) - content_size - 4;
-  if (content_size < 0 || fields < 0) fields = length;
+  // The fields are read in growing steps, so the buffer grows with the bytes that really
+  // arrive, never with a corrupt length. Bytes read past the fields belong to the
+  // content.
+  const int64_t most = std::min<int64_t>(length, kMaxRecordFields);
   String head;
-  head.SetLength(static_cast<int32_t>(fields));
   int32_t filled = 0;
-  if (int code = TakeBody(fields, [&](const uint8_t* bytes, int32_t n) {
-        std::copy(bytes, bytes + n, head.data() + filled);
-        filled += n;
-      }))
+  ByteReader reader;
+  int code;
+  for (int64_t want = std::min<int64_t>(most, kFieldsReadStep);; want = std::min(most, want * 2)) {
+    head.SetLength(static_cast<int32_t>(want));
+    if (int c = TakeBody(want - filled, [&](const uint8_t* bytes, int32_t n) {
+          std::copy(bytes, bytes + n, head.data() + filled);
+          filled += n;
+        }))
+      return c;
+    reader = ByteReader(head.bytes(), head.length());
+    code = ParseFileRecordFields(reader, record);
+    if (code != kCorruptOutOfBounds || want == most) break;
+  }
+  if (code == kPackageOk) {
+    if (content_size < 0) {
+      code = kCorruptNegativeContentSize;
+    } else if (content_size > kMaxContentSize) {
+      code = kCorruptContentTooLarge;
+    } else if (int64_t{content_size} + 4 > length - reader.position()) {
+      code = kCorruptOutOfBounds;
+    }
+  }
+  if (code != kPackageOk) {
+    // A record read whole is complete before its fields are looked at: a body that the
+    // archive cannot complete is reported first.
+    if (int c = TakeBody(body_left_, nullptr)) return c;
     return code;
-  ByteReader reader(head.bytes(), head.length());
-  if (int code = ParseFileRecordFields(reader, record)) return code;
-  if (content_size < 0) return kCorruptNegativeContentSize;
-  if (content_size > kMaxContentSize) return kCorruptContentTooLarge;
+  }
   record->content_size = content_size;
   // Bytes after the fields already belong to the content.
   content_head_ = head.Mid(static_cast<int32_t>(reader.position()));

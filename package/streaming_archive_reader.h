@@ -1,8 +1,10 @@
-// StreamingArchiveReader: the archive reader for installation, whose memory stays
-// bounded by the chunk size whatever the size of the files.
+// StreamingArchiveReader: the one archive reader (installation, the builder's verify,
+// the tests and fuzzers), whose memory stays bounded by the chunk size whatever the
+// size of the files and whatever the lengths an archive claims.
 //
-// A record body up to a limit is taken whole from the chunk queue, exactly as
-// ArchiveReader does. A longer body (a file of up to 1 GiB) is never assembled: Next
+// A record body up to a limit is taken whole from the chunk queue, walking the archive
+// data chunk by chunk with every consistency check of the stream. A longer body (a
+// file of up to 1 GiB) is never assembled: Next
 // returns its fields, and ReadContent then passes the content to a sink piece by piece
 // straight out of the decoded chunks, reading each chunk only when the content reaches
 // it. The content checksum follows the content, so a streamed record is known to be
@@ -44,6 +46,12 @@ class ContentSink {
 
 // Bodies up to this size are read whole.
 constexpr int32_t kWholeRecordLimit = 4 << 20;
+// The most bytes a record's fields (its texts and numbers before the content) may take,
+// so that a record read whole or streamed is read alike: a streamed record whose fields
+// need more is corrupt (49), as the fields of a record read whole cannot be longer.
+constexpr int32_t kMaxRecordFields = kWholeRecordLimit;
+// A streamed record's fields are read in steps that start at this size and double.
+constexpr int32_t kFieldsReadStep = 4096;
 
 class StreamingArchiveReader {
  public:
@@ -58,7 +66,10 @@ class StreamingArchiveReader {
   int32_t records_read() const { return next_record_; }
   int64_t chunks_read() const { return chunks_.chunks_read(); }
 
-  // Reads the next record: kPackageOk or the corrupt codes of ArchiveReader::Next.
+  // Reads the next record. Returns kPackageOk or a corrupt code: 61, 63, 62, 60 for its
+  // chunks, the record codes of ParseFileRecord, 63 when the archive ends first. A
+  // streamed record names the same code as one read whole: a fault in its fields counts
+  // only once the archive has shown that it holds the whole body.
   // When content_pending() is true afterwards, only the fields were read (the body and
   // content members are empty) and ReadContent must follow before the next call.
   int Next(FileRecord* record);
@@ -79,6 +90,8 @@ class StreamingArchiveReader {
  private:
   // Reads one chunk and notes the queue's new size.
   int ReadChunk();
+  // Reads the fields of a record whose body (length bytes) is longer than the limit.
+  int NextStreamed(int32_t length, int32_t content_size, FileRecord* record);
   // Makes at least one unconsumed byte available.
   int Fill();
   // Consumes count bytes of the current body, passing them to out when given.

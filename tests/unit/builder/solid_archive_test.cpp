@@ -122,8 +122,9 @@ TEST(SolidArchive, RoundTripsInGroupsAndChunks) {
       EXPECT_EQ(ReadAll(a, ahead, true, &got), kPackageOk) << ahead;
       EXPECT_EQ(got, a.contents) << ahead;
     }
-    // The record reader of inspect and verify reads the same.
-    ArchiveReader whole(a.data.bytes(), a.data.length(), a.sizes, Options(false, true));
+    // Every record read whole reads the same.
+    StreamingArchiveReader whole(a.data.bytes(), a.data.length(), a.sizes, Options(false, true),
+                                 String::kAll);
     for (int32_t i = 0; i < whole.record_count(); ++i) {
       FileRecord record;
       ASSERT_EQ(whole.Next(&record), kPackageOk);

@@ -139,7 +139,7 @@ TEST(ArchiveInFile, ReadsTheSameRecordsAsFromMemoryInChunkSizedReads) {
     EXPECT_LE(installer.file->largest_read, kChunkSize);
   }
 
-  ArchiveReader whole(view, a.sizes, {});
+  StreamingArchiveReader whole(view, a.sizes, {}, String::kAll);
   for (const testing::ArchiveFile& f : installer.files) {
     FileRecord r;
     ASSERT_EQ(whole.Next(&r), kPackageOk);

@@ -11,6 +11,7 @@
 #include "package/byte_reader.h"
 #include "package/file_record.h"
 #include "package/package_result.h"
+#include "package/streaming_archive_reader.h"
 
 namespace tess {
 namespace {
@@ -50,15 +51,18 @@ std::string Chunk(const std::string& stored) {
   return std::string(out.view());
 }
 
-// Reads every record of an archive; returns the first failure or the Finish result.
+// Reads every record of an archive, each read whole unless the limit is lower (then
+// its content is checked and dropped); returns the first failure or the Finish result.
 int ReadAll(const std::string& archive, const Vector<int32_t>& sizes,
-            std::vector<FileRecord>* records = nullptr, ArchiveReadOptions options = {}) {
+            std::vector<FileRecord>* records = nullptr, ArchiveReadOptions options = {},
+            int32_t whole_record_limit = String::kAll) {
   options.decode = options.decode ? options.decode : [](String&) { return false; };
-  ArchiveReader reader(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), sizes,
-                       options);
+  StreamingArchiveReader reader(reinterpret_cast<const uint8_t*>(archive.data()), archive.size(),
+                                sizes, options, whole_record_limit);
   for (int32_t i = 0; i < sizes.Count(); ++i) {
     FileRecord r;
     if (int code = reader.Next(&r)) return code;
+    if (int code = reader.ReadContent(nullptr)) return code;
     if (records) records->push_back(std::move(r));
   }
   return reader.Finish();
@@ -145,7 +149,7 @@ TEST(FileRecord, BrokenBodiesGiveTheirCodes) {
   }
 }
 
-TEST(ArchiveReader, ReassemblesRecordsAcrossChunks) {
+TEST(ArchiveReading, ReassemblesRecordsAcrossChunks) {
   // Three records in one stream; the second spans three chunks, and chunk boundaries
   // never cut a 4-byte length prefix.
   std::string c0 = "first", c1(3000, 'x'), c2 = "";
@@ -168,7 +172,7 @@ TEST(ArchiveReader, ReassemblesRecordsAcrossChunks) {
   EXPECT_EQ(ReadAll(Chunk(r0), {}), kCorruptArchiveLeftOver);
 }
 
-TEST(ArchiveReader, InconsistentStreamsGiveTheirCodes) {
+TEST(ArchiveReading, InconsistentStreamsGiveTheirCodes) {
   std::string r0 = Prefixed(Body(Meta("one.txt"), "12345"));
   std::string good = Chunk(r0);
   auto with_length = [&](int32_t length) {
@@ -202,7 +206,9 @@ TEST(ArchiveReader, InconsistentStreamsGiveTheirCodes) {
   for (const Case& c : cases) {
     ArchiveReadOptions options;
     options.verify_chunk_checksums = c.verify;
-    EXPECT_EQ(ReadAll(c.archive, {5}, nullptr, options), c.result) << c.what;
+    // Read whole and streamed alike.
+    for (int32_t limit : {String::kAll, 0})
+      EXPECT_EQ(ReadAll(c.archive, {5}, nullptr, options, limit), c.result) << c.what << limit;
   }
 
   ArchiveReadOptions packed;
@@ -215,6 +221,16 @@ TEST(ArchiveReader, InconsistentStreamsGiveTheirCodes) {
     return true;
   };
   EXPECT_EQ(ReadAll(Chunk("anything"), {5}, nullptr, packed), kPackageOk);
+
+  // A chunk larger than the reader holds is refused like one that does not decode, once
+  // its checksum has been checked.
+  ArchiveReadOptions small;
+  small.max_chunk = static_cast<int64_t>(r0.size()) - 1;
+  EXPECT_EQ(ReadAll(good, {5}, nullptr, small), kCorruptChunkDecode);
+  small.verify_chunk_checksums = true;
+  EXPECT_EQ(ReadAll(bad_checksum, {5}, nullptr, small), kCorruptChunkChecksum);
+  small.max_chunk = static_cast<int64_t>(r0.size());
+  EXPECT_EQ(ReadAll(good, {5}, nullptr, small), kPackageOk);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "core/checksum.h"
 #include "core/memory.h"
-#include "package/archive_reader.h"
 #include "package/package_result.h"
 #include "package/streaming_archive_reader.h"
 #include "tests/support/test_archive.h"
@@ -86,15 +85,12 @@ class SmallAddressSpace {
 
 // The first failure, or the Finish result, of reading every record (contents drained);
 // -1000 when the reader threw.
-template <typename Reader>
-int ReadEvery(Reader& reader) {
+int ReadEvery(StreamingArchiveReader& reader) {
   try {
     for (int32_t i = 0; i < reader.record_count(); ++i) {
       FileRecord r;
       if (int code = reader.Next(&r)) return code;
-      if constexpr (std::is_same_v<Reader, StreamingArchiveReader>) {
-        if (int code = reader.ReadContent(nullptr)) return code;
-      }
+      if (int code = reader.ReadContent(nullptr)) return code;
     }
     return reader.Finish();
   } catch (const std::bad_alloc&) {
@@ -102,11 +98,11 @@ int ReadEvery(Reader& reader) {
   }
 }
 
-// The codes of the whole-record reader and of the streaming reader, with its usual
-// limit and with every record streamed.
+// The codes of the streaming reader with every record read whole, with its usual limit
+// and with every record streamed.
 std::vector<int> Codes(const String& archive, const Vector<int32_t>& sizes) {
   SmallAddressSpace small;
-  ArchiveReader whole(archive.bytes(), archive.length(), sizes, {});
+  StreamingArchiveReader whole(archive.bytes(), archive.length(), sizes, {}, String::kAll);
   StreamingArchiveReader usual(archive.bytes(), archive.length(), sizes, {});
   StreamingArchiveReader streamed(archive.bytes(), archive.length(), sizes, {}, 0);
   return {ReadEvery(whole), ReadEvery(usual), ReadEvery(streamed)};
@@ -148,7 +144,11 @@ TEST(StreamingArchiveReader, HostileRecordLengthsGiveTheWholeReadersCode) {
 
 TEST(StreamingArchiveReader, AStreamedRecordReportsLikeARecordReadWhole) {
   // A streamed record's fields are read before the rest of its body: a fault in them
-  // still yields to a body that the archive cannot complete, as in a record read whole.
+  // still yields to a body that the archive cannot complete, and fields are read as far
+  // as the body goes even when the content cannot fit after them, as in a record read
+  // whole.
+  FileRecord good;
+  good.name = "g";
   FileRecord bad_kind;
   bad_kind.name = "k";
   bad_kind.kind = static_cast<FileKind>(2);
@@ -156,16 +156,21 @@ TEST(StreamingArchiveReader, AStreamedRecordReportsLikeARecordReadWhole) {
   struct Case {
     const char* what;
     FileRecord record;
-    int64_t cut;  // bytes cut from the end of the archive (its last chunk)
+    int64_t cut;           // bytes cut from the end of the archive (its last chunk)
+    int32_t more_content;  // added to the record's content size
     int result;
   } cases[] = {
-      {"invalid kind", bad_kind, 0, kCorruptFileKind},
-      {"invalid kind, body cut", bad_kind, 10, kCorruptChunkPastEnd},
-      {"empty name", empty_name, 0, kCorruptEmptyFileName},
-      {"empty name, body cut", empty_name, 10, kCorruptChunkPastEnd},
+      {"good", good, 0, 0, kPackageOk},
+      {"content larger than the body", good, 0, 40, kCorruptOutOfBounds},
+      {"invalid kind", bad_kind, 0, 0, kCorruptFileKind},
+      {"invalid kind, body cut", bad_kind, 10, 0, kCorruptChunkPastEnd},
+      {"invalid kind, content larger than the body", bad_kind, 0, 40, kCorruptFileKind},
+      {"empty name", empty_name, 0, 0, kCorruptEmptyFileName},
+      {"empty name, body cut", empty_name, 10, 0, kCorruptChunkPastEnd},
   };
   for (const Case& c : cases) {
-    const testing::TestArchive a = testing::MakeArchive({{c.record, std::string(3000, 'c')}}, 500);
+    testing::TestArchive a = testing::MakeArchive({{c.record, std::string(3000, 'c')}}, 500);
+    a.sizes[0] += c.more_content;
     String archive = a.data;
     // The last chunk loses its end, its head says so.
     const int64_t last = a.chunk_offsets.back();
