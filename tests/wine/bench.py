@@ -8,6 +8,7 @@ by CTest for the unit-test prefix:
         a fresh copy of a template; with --serve, its wineserver started persistent
         and its services running, their output in DEST_DIR/wine.log
     bench.py stop-prefix DEST_DIR                end the prefix's wineserver
+    bench.py run-unit COMMAND...                 a unit-test program, judged by its verdict
 
 Every Wine process gets a time limit; a prefix's wineserver is started persistent
 while its group runs (so each program start is cheap) and killed at the end.
@@ -15,11 +16,13 @@ while its group runs (so each program start is cheap) and killed at the end.
 
 import json
 import os
+import re
 import select
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path, PureWindowsPath
 
@@ -529,6 +532,31 @@ def serve_detached(work_dir):
     prefix.run(["cmd", "/c", "exit", "0"], timeout=120, check=True)
 
 
+# The last line a unit-test program prints (tests/support/unit_test_main_win32.cpp).
+UNIT_VERDICT = re.compile(rb"^unit tests ended with exit code (\d+)\.\r?$", re.MULTILINE)
+
+
+def run_unit(command):
+    """Runs a unit-test program under Wine and ends with the exit code that its verdict
+    line names. Wine's server kills a process that has not vanished within a second of
+    telling it that it ends; on a busy machine that can hit a program that has already
+    finished, so the status of its Unix process is used only when no verdict came (a
+    program that stopped or was killed before the end fails). The output goes through a
+    file: a Wine program started on the way could keep a pipe open."""
+    with tempfile.TemporaryFile() as out:
+        process = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out,
+                                 stderr=subprocess.STDOUT)
+        out.seek(0)
+        text = out.read()
+    sys.stdout.buffer.write(text)
+    sys.stdout.flush()
+    verdicts = UNIT_VERDICT.findall(text)
+    if verdicts:
+        return int(verdicts[-1])
+    print(f"bench: no verdict line; the program ended with status {process.returncode}")
+    return process.returncode if process.returncode > 0 else 1
+
+
 def main(argv):
     if argv[:1] == ["copy-prefix"] and len(argv) in (3, 4):
         serve = argv[1] == "--serve"
@@ -544,6 +572,8 @@ def main(argv):
     if len(argv) == 3 and argv[0] == "guard":
         guard(int(argv[1]), argv[2])
         return 0
+    if len(argv) >= 2 and argv[0] == "run-unit":
+        return run_unit(argv[1:])
     if len(argv) == 2 and argv[0] == "stop-prefix":
         stop_wineserver(Path(argv[1]) / "prefix", Path(argv[1]) / "home")
         return 0
