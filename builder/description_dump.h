@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "builder/json.h"
 #include "package/setup_data.h"
 
 namespace tess::builder {
@@ -15,6 +16,8 @@ namespace tess::builder {
 int DecodeDescriptionForInspect(const uint8_t* bytes, int32_t length, SetupData& out);
 
 std::string DescribeSetupDataText(const SetupData& data);
+// The tree both forms come from.
+Json DescribeSetupData(const SetupData& data);
 // Deterministic: the same description gives byte-identical JSON.
 std::string DescribeSetupDataJson(const SetupData& data);
 

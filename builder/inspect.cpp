@@ -1,8 +1,10 @@
 #include "builder/inspect.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "builder/description_dump.h"
+#include "builder/json.h"
 #include "builder/report_text.h"
 
 namespace tess::builder {
@@ -16,11 +18,7 @@ std::string Format(const char* format, auto... args) {
 
 // Every text of the report, the package's among them, as code-page 1252 text shown in
 // UTF-8, so the output stays valid UTF-8 and shows what the engine would show.
-std::string JsonString(const std::string& s) {
-  std::string out;
-  AppendJsonString(out, PackageTextUtf8(s));
-  return out;
-}
+std::string Text(const std::string& s) { return PackageTextUtf8(s); }
 
 std::string DateText(const StoredDateTime& d) {
   if (d.month == 0) return "";
@@ -116,72 +114,69 @@ std::string InspectText(const InstallerReport& r) {
 }
 
 std::string InspectJson(const InstallerReport& r) {
-  std::string out = "{\n";
-  out += Format("  \"file_size\": %lld,\n", static_cast<long long>(r.file_size));
-  out += Format("  \"ok\": %s,\n", r.result == 0 ? "true" : "false");
-  out += Format("  \"result\": %d,\n", r.result);
-  out += "  \"failure\": " + JsonString(r.failure) + ",\n";
-  out += "  \"sections\": [";
-  for (size_t i = 0; i < r.sections.size(); ++i) {
-    const SectionSummary& s = r.sections[i];
-    out += (i ? ",\n    " : "\n    ");
-    out += "{\"name\": " + JsonString(s.name) +
-           Format(
-               ", \"virtual_address\": %u, \"virtual_size\": %u, \"raw_size\": %u, "
-               "\"raw_pointer\": %u}",
-               s.virtual_address, s.virtual_size, s.raw_size, s.raw_pointer);
+  Json out = Json::object();
+  out["file_size"] = r.file_size;
+  out["ok"] = r.result == 0;
+  out["result"] = r.result;
+  out["failure"] = Text(r.failure);
+  Json sections = Json::array();
+  for (const SectionSummary& s : r.sections) {
+    sections.push_back(Json{{"name", Text(s.name)},
+                            {"virtual_address", s.virtual_address},
+                            {"virtual_size", s.virtual_size},
+                            {"raw_size", s.raw_size},
+                            {"raw_pointer", s.raw_pointer}});
   }
-  out += r.sections.empty() ? "],\n" : "\n  ],\n";
+  out["sections"] = sections;
   if (r.header_read) {
     const PackageHeader& h = r.header;
-    out +=
-        "  \"header\": {\"Magic\": " + std::to_string(h.Magic) +
-        ", \"EngineVersion\": " + JsonString(h.EngineVersion.str()) +
-        Format(
-            ", \"PackedSize\": %d, \"DescriptionChecksum\": %u, \"EngineChecksum\": %u, "
-            "\"PayloadSize\": %d, \"FileCount\": %d, \"ArchiveSize\": %d, \"ArchiveChecksum\": %u, "
-            "\"ArchiveOffset\": %lld},\n",
-            h.PackedSize, h.DescriptionChecksum, h.EngineChecksum, h.PayloadSize, h.FileCount,
-            h.ArchiveSize, h.ArchiveChecksum, static_cast<long long>(h.ArchiveOffset));
+    out["header"] = Json{{"Magic", h.Magic},
+                         {"EngineVersion", Text(h.EngineVersion.str())},
+                         {"PackedSize", h.PackedSize},
+                         {"DescriptionChecksum", h.DescriptionChecksum},
+                         {"EngineChecksum", h.EngineChecksum},
+                         {"PayloadSize", h.PayloadSize},
+                         {"FileCount", h.FileCount},
+                         {"ArchiveSize", h.ArchiveSize},
+                         {"ArchiveChecksum", h.ArchiveChecksum},
+                         {"ArchiveOffset", h.ArchiveOffset}};
   } else {
-    out += "  \"header\": null,\n";
+    out["header"] = nullptr;
   }
   if (r.setup_read) {
-    out +=
-        "  \"description\": {\"DisplayName\": " + JsonString(r.setup.DisplayName.str()) +
-        Format(
-            ", \"ProductFlags\": %llu, \"ProductFlags2\": %u, \"decoded_size\": %lld, "
-            "\"archive_in_file\": %s, \"uninstaller_stripped\": %s, \"uninstaller_size\": %lld},\n",
-            static_cast<unsigned long long>(r.setup.ProductFlags), r.setup.ProductFlags2,
-            static_cast<long long>(r.description_size), r.archive_in_file ? "true" : "false",
-            r.image.made ? "true" : "false", static_cast<long long>(r.image.uninstaller_size));
+    out["description"] = Json{
+        {"DisplayName", Text(r.setup.DisplayName.str())}, {"ProductFlags", r.setup.ProductFlags},
+        {"ProductFlags2", r.setup.ProductFlags2},         {"decoded_size", r.description_size},
+        {"archive_in_file", r.archive_in_file},           {"uninstaller_stripped", r.image.made},
+        {"uninstaller_size", r.image.uninstaller_size}};
     // The whole decoded description, field by field.
-    std::string setup = DescribeSetupDataJson(r.setup);
-    setup.pop_back();  // its final line end
-    for (size_t at = setup.find('\n'); at != std::string::npos; at = setup.find('\n', at + 3)) {
-      setup.insert(at + 1, "  ");
-    }
-    out += "  \"setup\": " + setup + ",\n";
-    out += Format(
-        "  \"archive\": {\"chunks\": %lld, \"size\": %d, \"content_size\": %lld, \"ratio\": "
-        "%.4f},\n",
-        static_cast<long long>(r.chunk_count), r.header.ArchiveSize,
-        static_cast<long long>(ContentTotal(r)), Ratio(r.header.ArchiveSize, ContentTotal(r)));
+    out["setup"] = DescribeSetupData(r.setup);
+    // Four decimals are all a reader of the report compares.
+    char ratio_text[32];
+    std::snprintf(ratio_text, sizeof ratio_text, "%.4f",
+                  Ratio(r.header.ArchiveSize, ContentTotal(r)));
+    const double ratio = std::strtod(ratio_text, nullptr);
+    out["archive"] = Json{{"chunks", r.chunk_count},
+                          {"size", r.header.ArchiveSize},
+                          {"content_size", ContentTotal(r)},
+                          {"ratio", ratio}};
   } else {
-    out += "  \"description\": null,\n  \"archive\": null,\n";
+    out["description"] = nullptr;
+    out["archive"] = nullptr;
   }
-  out += "  \"files\": [";
-  for (size_t i = 0; i < r.files.size(); ++i) {
-    const FileSummary& f = r.files[i];
-    out += (i ? ",\n    " : "\n    ");
-    out +=
-        "{\"name\": " + JsonString(f.name) + ", \"kind\": " + JsonString(FileKindName(f.kind)) +
-        Format(", \"flags\": %d, \"attributes\": %d, \"size\": %d", f.flags, f.attributes, f.size) +
-        ", \"date\": " + JsonString(DateText(f.date)) + ", \"text\": " + JsonString(f.text) +
-        ", \"target\": " + JsonString(f.target) + "}";
+  Json files = Json::array();
+  for (const FileSummary& f : r.files) {
+    files.push_back(Json{{"name", Text(f.name)},
+                         {"kind", FileKindName(f.kind)},
+                         {"flags", f.flags},
+                         {"attributes", f.attributes},
+                         {"size", f.size},
+                         {"date", DateText(f.date)},
+                         {"text", Text(f.text)},
+                         {"target", Text(f.target)}});
   }
-  out += r.files.empty() ? "]\n" : "\n  ]\n";
-  return out + "}\n";
+  out["files"] = files;
+  return JsonDocument(out);
 }
 
 }  // namespace tess::builder

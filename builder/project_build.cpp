@@ -1,5 +1,7 @@
 #include "builder/project_build.h"
 
+#include "builder/cli_values.h"
+
 namespace tess::builder {
 
 void ApplyProject(const Project& project, BuildInput& input) {
@@ -10,10 +12,7 @@ void ApplyProject(const Project& project, BuildInput& input) {
   o.archive_in_file = o.archive_in_file || d.ArchiveInFile != 0;
   o.strip_uninstaller = o.strip_uninstaller || d.Flag2(kFlag2StripUninstaller);
   o.verify_checksums = o.verify_checksums || d.Flag(kFlagVerifyChecksums);
-  o.storage = project.compression == "store"  ? ChunkStorage::kStore
-              : project.compression == "fast" ? ChunkStorage::kFast
-              : project.compression == "max"  ? ChunkStorage::kMax
-                                              : ChunkStorage::kBest;
+  o.storage = StorageByName(project.compression).value_or(ChunkStorage::kBest);
   for (const ProjectFile& f : project.files) {
     BuildFile b;
     b.source = f.source;

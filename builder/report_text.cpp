@@ -1,7 +1,5 @@
 #include "builder/report_text.h"
 
-#include <cstdio>
-
 #include "core/string.h"
 
 namespace tess::builder {
@@ -17,38 +15,6 @@ std::string PackageTextUtf8(std::string_view text) {
     return std::string(text);
   }
   return utf8.str();
-}
-
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04X", c);
-          out += esc;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
 }
 
 }  // namespace tess::builder

@@ -1,5 +1,5 @@
 // Texts of the builder's reports (`inspect`, the description dump): package texts shown
-// as UTF-8, and JSON strings.
+// as UTF-8.
 #pragma once
 
 #include <string>
@@ -10,9 +10,5 @@ namespace tess::builder {
 // A package text as UTF-8: code page 1252, or UTF-8 already when it begins with the
 // UTF-8 byte-order mark (which is dropped).
 std::string PackageTextUtf8(std::string_view text);
-
-// Appends utf8 as a quoted JSON string: quotes, backslashes and control characters
-// escaped, every other byte as it is.
-void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace tess::builder

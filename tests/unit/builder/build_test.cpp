@@ -8,6 +8,7 @@
 #include "builder/build_installer.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
+#include "builder/json.h"
 #include "builder/pe_editor.h"
 #include "package/byte_source.h"
 #include "package/engine_image.h"
@@ -153,7 +154,7 @@ TEST(Inspect, ReportsTheInstallerAsTextAndJson) {
   for (const char* key : {"\"ok\": true", "\"sections\": [", "\"name\": \".setup\"",
                           "\"header\": {", "\"EngineVersion\": \"27.0.3\"", "\"FileCount\": 3",
                           "\"files\": [", "\"name\": \"bin\\\\data.bin\"",
-                          "\"kind\": \"VersionedAppFile\"", "\"archive\": {\"chunks\": 1"})
+                          "\"kind\": \"VersionedAppFile\"", "\"archive\": {\n    \"chunks\": 1,"})
     EXPECT_NE(json.find(key), std::string::npos) << key << "\n" << json;
   int depth = 0;
   for (char ch : json) depth += (ch == '{' || ch == '[') - (ch == '}' || ch == ']');
@@ -188,6 +189,20 @@ TEST(Inspect, PackageTextsAreCodePage1252InEveryPartOfTheJson) {
   EXPECT_NE(json.find("\"name\": \"\xE2\x80\x9Cnotes\xE2\x80\x9D.txt\""), std::string::npos)
       << json;
   EXPECT_EQ(json.find("\\u00"), std::string::npos) << json;
+}
+
+// A text marked as UTF-8 that is not: the report stays one valid JSON document, the
+// bad bytes shown as U+FFFD, in the summary and in the full description alike.
+TEST(Inspect, JsonStaysValidWhenAPackageTextIsBrokenUtf8) {
+  const SetupData setup = MinimalSetupData(
+      "\xEF\xBB\xBF"
+      "Bad \xFF\xC3 end");
+  const std::string json =
+      InspectJson(ReadInstaller(BuildInstallerBytes(Engine(), setup, Entries(), {}, nullptr)));
+  Json parsed;
+  ASSERT_NO_THROW(parsed = Json::parse(json)) << json.substr(0, 400);
+  EXPECT_EQ(parsed["description"]["DisplayName"], "Bad \xEF\xBF\xBD\xEF\xBF\xBD end");
+  EXPECT_EQ(parsed["setup"]["DisplayName"], parsed["description"]["DisplayName"]);
 }
 
 }  // namespace

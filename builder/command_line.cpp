@@ -1,0 +1,287 @@
+#include "builder/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "builder/build_installer.h"
+#include "builder/cli_values.h"
+#include "builder/data_files.h"
+#include "builder/inspect.h"
+#include "builder/installer_reader.h"
+#include "builder/pe_editor.h"
+#include "builder/project_build.h"
+
+#ifndef TESS_VERSION
+#define TESS_VERSION "0"
+#endif
+
+namespace tess::builder {
+namespace {
+
+// A subcommand and what it runs once its command line is read (returns the exit code).
+struct Command {
+  CLI::App* app;
+  std::function<int(std::ostream& out, std::ostream& err)> run;
+};
+
+// A check that adds nothing to the option's type name in the help.
+CLI::Validator Unnamed(CLI::Validator v) { return v.description(""); }
+
+// A size option's text ("16MiB") becomes its byte count within [min, max].
+CLI::Validator SizeIn(int64_t min, int64_t max) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::optional<int64_t> size = ParseSize(text);
+        if (!size) return "expected a size such as 16MiB, 64KiB or 4096, not '" + text + "'";
+        if (*size < min || *size > max) {
+          return "must be between " + std::to_string(min) + " and " + std::to_string(max) +
+                 " bytes, not " + text;
+        }
+        text = std::to_string(*size);
+        return "";
+      },
+      "");
+}
+
+CLI::Validator CountIn(int64_t min, int64_t max) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::optional<int64_t> n = text.find_first_not_of("0123456789") == std::string::npos
+                                             ? ParseSize(text)
+                                             : std::nullopt;
+        if (!n || *n < min || *n > max) {
+          return "expected a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                 ", not '" + text + "'";
+        }
+        return "";
+      },
+      "");
+}
+
+CLI::Validator Level() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (StorageByName(text)) return "";
+        return "expected " + StorageLevelList() + ", not '" + text + "'";
+      },
+      "");
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+Command AddBuild(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand("build", "Writes an installer from a project and its files");
+  c->footer(
+      "The installer is the engine with a package section holding the project's\n"
+      "description and its files, and those of --files DIR (recursively).\n\n"
+      "Examples:\n"
+      "  tessellon build examples/hello/project.toml -o hello-setup.exe\n"
+      "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe");
+  struct Args {
+    std::string project, engine, files, output, name, level;
+    int64_t chunk_size = ContainerOptions{}.chunk_size;
+    unsigned threads = 0;
+    bool archive_in_file = false, strip_uninstaller = false, verify_checksums = false;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("PROJECT.toml", a->project, "The project file (docs/project-file.md)")
+      ->type_name("")
+      ->check(Unnamed(CLI::ExistingFile));
+  c->add_option("-o,--output", a->output, "The installer to write")
+      ->required()
+      ->type_name("OUTPUT.exe");
+  c->add_option("--engine", a->engine,
+                "The engine to build on; by default the one beside the builder, in its\n"
+                "prefix's share/tessellon or in its build tree (see tessellon --version)")
+      ->type_name("ENGINE.exe")
+      ->check(Unnamed(CLI::ExistingFile));
+  c->add_option("--files", a->files, "Also install every file of DIR, named by its path in it")
+      ->type_name("DIR")
+      ->check(Unnamed(CLI::ExistingDirectory));
+  c->add_option("--name", a->name, "The product name when no project gives one")
+      ->type_name("PRODUCT");
+  c->add_option("--level", a->level,
+                "Compression: " + StorageLevelList() + " (default: the project's, else best)")
+      ->type_name("LEVEL")
+      ->check(Level());
+  c->add_option("--chunk-size", a->chunk_size, "Bytes of file records per archive chunk")
+      ->type_name("SIZE")
+      ->default_str("16MiB")
+      ->transform(SizeIn(64, 256 << 20));
+  c->add_option("--threads", a->threads, "Compression threads; 0 takes one per core")
+      ->type_name("N")
+      ->default_str("0")
+      ->check(CountIn(0, 1024));
+  c->add_flag("--archive-in-file", a->archive_in_file,
+              "Keep the archive behind the section, at the end of the file");
+  c->add_flag("--strip-uninstaller", a->strip_uninstaller,
+              "The uninstaller is the engine without the package");
+  c->add_flag("--verify-checksums", a->verify_checksums,
+              "The engine checks its own checksum and every chunk's");
+
+  return {
+      c, [a](std::ostream& out, std::ostream&) {
+        BuildInput input;
+        input.engine = a->engine;
+        input.output = a->output;
+        if (!a->name.empty()) input.product_name = a->name;
+        input.options.chunk_size = a->chunk_size;
+        input.options.threads = a->threads;
+        input.options.archive_in_file = a->archive_in_file;
+        input.options.strip_uninstaller = a->strip_uninstaller;
+        input.options.verify_checksums = a->verify_checksums;
+        if (!a->project.empty()) ApplyProject(LoadProject(a->project), input);
+        if (!a->level.empty()) input.options.storage = *StorageByName(a->level);
+        if (input.engine.empty()) {
+          const std::optional<std::filesystem::path> engine = FindEngine();
+          if (!engine) {
+            std::string places;
+            for (const std::filesystem::path& p : EngineCandidates()) places += "\n  " + p.string();
+            throw BuildError("no engine found; looked for" + places + "\nname one with --engine");
+          }
+          input.engine = *engine;
+        }
+        if (!a->files.empty()) {
+          std::vector<BuildFile> files = FilesFromFolder(a->files);
+          input.files.insert(input.files.end(), files.begin(), files.end());
+        }
+        TerminalProgress progress;
+        const BuildSummary s = BuildInstaller(input, &progress);
+        out << input.output.string() << ": " << s.file_count << " files, " << s.content_size
+            << " bytes of content, archive " << s.archive_size << " bytes in " << s.chunk_count
+            << " chunks, installer " << s.installer_size << " bytes\n";
+        return kExitSuccess;
+      }};
+}
+
+// inspect and verify read one installer and print a report of it.
+Command AddReport(CLI::App& tool, bool verify) {
+  CLI::App* c = verify ? tool.add_subcommand("verify", "Checks an installer as the engine reads it")
+                       : tool.add_subcommand("inspect", "Shows what an installer holds");
+  c->footer(verify ? "Checks every region and checksum; exits 1 naming the corrupt-installer\n"
+                     "code the engine would report.\n\n"
+                     "Example:\n  tessellon verify hello-setup.exe"
+                   : "Shows the sections, header fields, sizes, the decoded description and\n"
+                     "the file list.\n\n"
+                     "Examples:\n  tessellon inspect hello-setup.exe\n"
+                     "  tessellon inspect --json hello-setup.exe");
+  auto path = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  c->add_option("INSTALLER.exe", *path, "The installer to read")->type_name("")->required();
+  if (!verify) c->add_flag("--json", *json, "One JSON object instead of text");
+  return {c, [path, json, verify](std::ostream& out, std::ostream& err) {
+            std::string bytes;
+            if (!ReadFile(*path, &bytes)) {
+              err << "tessellon: " << *path << ": cannot be read: " << std::strerror(errno) << "\n";
+              return kExitFailure;
+            }
+            const InstallerReport report = ReadInstaller(bytes);
+            out << (verify  ? *path + ": " + VerifyText(report)
+                    : *json ? InspectJson(report)
+                            : InspectText(report));
+            return report.result == 0 ? kExitSuccess : kExitFailure;
+          }};
+}
+
+// CLI11's messages in the words of the other errors: the option first, then what it
+// expected.
+std::string UsageMessage(const std::string& what) {
+  static const std::pair<std::regex, const char*> kRewrites[] = {
+      {std::regex("^(\\S+): 1 required (\\S+) missing$"), "$1: needs a value ($2)"},
+      {std::regex("^(\\S+): At Most 1 required but received ([0-9]+)$"),
+       "$1: given $2 times; it takes one value"},
+      {std::regex("^The following arguments? (?:was|were) not expected: (-.*)$"),
+       "unknown option $1"},
+      {std::regex("^The following argument was not expected: (.*)$"), "unexpected argument $1"},
+      {std::regex("^The following arguments were not expected: (.*)$"), "unexpected arguments $1"},
+  };
+  for (const auto& [pattern, replacement] : kRewrites) {
+    if (std::regex_match(what, pattern)) return std::regex_replace(what, pattern, replacement);
+  }
+  return what;
+}
+
+std::string VersionText() {
+  return std::string("tessellon ") + TESS_VERSION + "\nengine    " +
+         FindEngine().value_or("(none found)").string() + "\ncatalogs  " +
+         FindCatalogDir().string();
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App tool("Builds Windows installers from a project file and reads them back.", "tessellon");
+  tool.require_subcommand(1);
+  tool.set_version_flag("--version", VersionText, "Show the version and where the engine is");
+  tool.footer("Run 'tessellon COMMAND --help' for the options of one command.");
+  // Every subcommand; a new one is one more line here.
+  const Command commands[] = {
+      AddBuild(tool),
+      AddReport(tool, false),
+      AddReport(tool, true),
+  };
+  if (argc < 2) {
+    err << tool.help();
+    return kExitUsage;
+  }
+  const std::string_view first = argv[1];
+  if (argc == 2 && first == "help") {
+    out << tool.help();
+    return kExitSuccess;
+  }
+  if (first.starts_with("-") && first != "-h" && first != "--help" && first != "--version") {
+    err << "tessellon: unknown option " << first << "\nRun 'tessellon --help' for the options.\n";
+    return kExitUsage;
+  }
+  if (!first.starts_with("-") &&
+      std::none_of(std::begin(commands), std::end(commands),
+                   [&](const Command& c) { return c.app->get_name() == first; })) {
+    std::string names;
+    for (size_t i = 0; i < std::size(commands); ++i) {
+      if (i > 0) names += i + 1 == std::size(commands) ? " or " : ", ";
+      names += commands[i].app->get_name();
+    }
+    err << "tessellon: unknown command '" << first << "'; expected " << names
+        << "\nRun 'tessellon --help' for the options.\n";
+    return kExitUsage;
+  }
+  try {
+    tool.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      return tool.exit(e, out, err);  // --help, --version
+    }
+    std::string help = "tessellon --help";
+    for (const Command& c : commands) {
+      if (c.app->parsed()) help = "tessellon " + c.app->get_name() + " --help";
+    }
+    err << "tessellon: " << UsageMessage(e.what()) << "\nRun '" << help << "' for the options.\n";
+    return kExitUsage;
+  }
+  for (const Command& c : commands) {
+    if (!c.app->parsed()) continue;
+    try {
+      return c.run(out, err);
+    } catch (const std::exception& e) {
+      err << "tessellon: error: " << e.what() << "\n";
+      return kExitFailure;
+    }
+  }
+  return kExitUsage;
+}
+
+}  // namespace tess::builder

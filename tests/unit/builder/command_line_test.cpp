@@ -1,0 +1,139 @@
+// The builder's command line as a user meets it: exact messages and exit codes for
+// command lines that are wrong, help and version for those that ask.
+#include "builder/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder/cli_values.h"
+#include "builder/json.h"
+
+namespace tess::builder {
+namespace {
+
+struct Outcome {
+  int code;
+  std::string out, err;
+};
+
+Outcome Tessellon(std::vector<std::string> args) {
+  args.insert(args.begin(), "tessellon");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+const std::string kProject = std::string(TESS_SOURCE_DIR) + "/examples/hello/project.toml";
+
+TEST(CommandLine, BadCommandLinesNameTheOptionAndExitWithTwo) {
+  const std::string build = "\nRun 'tessellon build --help' for the options.\n";
+  const std::string top = "\nRun 'tessellon --help' for the options.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"frob"}, "tessellon: unknown command 'frob'; expected build, inspect or verify" + top},
+      {{"--frob"}, "tessellon: unknown option --frob" + top},
+      {{"build", kProject, "--frob", "-o", "a.exe"}, "tessellon: unknown option --frob" + build},
+      {{"build", kProject, "-o"}, "tessellon: --output: needs a value (OUTPUT.exe)" + build},
+      {{"build", kProject, "--level"}, "tessellon: --level: needs a value (LEVEL)" + build},
+      {{"build", kProject}, "tessellon: --output is required" + build},
+      {{"build", kProject, "-o", "a.exe", "--output", "b.exe"},
+       "tessellon: --output: given 2 times; it takes one value" + build},
+      {{"build", kProject, "--level", "max2", "-o", "a.exe"},
+       "tessellon: --level: expected fast, best, max or store, not 'max2'" + build},
+      {{"build", kProject, "--chunk-size", "16XB", "-o", "a.exe"},
+       "tessellon: --chunk-size: expected a size such as 16MiB, 64KiB or 4096, not '16XB'" + build},
+      {{"build", kProject, "--chunk-size", "1GiB", "-o", "a.exe"},
+       "tessellon: --chunk-size: must be between 64 and 268435456 bytes, not 1GiB" + build},
+      {{"build", kProject, "--threads", "-1", "-o", "a.exe"},
+       "tessellon: --threads: expected a number from 0 to 1024, not '-1'" + build},
+      {{"build", "missing.toml", "-o", "a.exe"},
+       "tessellon: PROJECT.toml: File does not exist: missing.toml" + build},
+      {{"build", kProject, kProject, "-o", "a.exe"},
+       "tessellon: unexpected argument " + kProject + build},
+      {{"build", kProject, "--engine", "missing.exe", "-o", "a.exe"},
+       "tessellon: --engine: File does not exist: missing.exe" + build},
+      {{"inspect", "--json"},
+       "tessellon: INSTALLER.exe is required\nRun 'tessellon inspect --help' for the options.\n"},
+      {{"verify", "--json", "a.exe"},
+       "tessellon: unknown option --json\nRun 'tessellon verify --help' for the options.\n"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Tessellon(c.args);
+    EXPECT_EQ(r.code, kExitUsage) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "") << c.err;
+  }
+  // No command at all: the overview, on stderr.
+  const Outcome none = Tessellon({});
+  EXPECT_EQ(none.code, kExitUsage);
+  EXPECT_NE(none.err.find("Subcommands:"), std::string::npos) << none.err;
+}
+
+TEST(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> shows;
+  };
+  const Case cases[] = {
+      {{"--help"}, {"build", "inspect", "verify", "tessellon COMMAND --help"}},
+      {{"help"}, {"build", "inspect", "verify"}},
+      {{"build", "--help"},
+       {"--chunk-size SIZE=16MiB", "--threads N=0", "fast, best, max or store", "-o,--output",
+        "tessellon build examples/hello/project.toml -o hello-setup.exe"}},
+      {{"inspect", "-h"}, {"--json", "tessellon inspect --json hello-setup.exe"}},
+      {{"verify", "--help"}, {"corrupt-installer", "tessellon verify hello-setup.exe"}},
+      {{"--version"}, {"tessellon 27.0.3\nengine    ", "\ncatalogs  "}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Tessellon(c.args);
+    EXPECT_EQ(r.code, kExitSuccess) << c.args[0] << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& s : c.shows)
+      EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  }
+}
+
+TEST(CommandLine, FailuresAfterTheCommandLineExitWithOne) {
+  Outcome r = Tessellon({"inspect", "missing-setup.exe"});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_EQ(r.err, "tessellon: missing-setup.exe: cannot be read: No such file or directory\n");
+  r = Tessellon({"verify", kProject});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_EQ(r.out.rfind(kProject + ": FAILED: ", 0), 0u) << r.out;
+}
+
+TEST(CliValues, SizesTakeBinaryUnits) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> size;
+  };
+  const Case cases[] = {
+      {"4096", 4096},
+      {"0", 0},
+      {"16MiB", 16 << 20},
+      {"64KiB", 64 << 10},
+      {"2GiB", int64_t{2} << 30},
+      {"100B", 100},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},
+      {"8589934592GiB", std::nullopt},
+      {"", std::nullopt},
+      {"MiB", std::nullopt},
+      {"16 MiB", std::nullopt},
+      {"16mib", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.5MiB", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseSize(c.text), c.size) << c.text;
+}
+
+}  // namespace
+}  // namespace tess::builder
