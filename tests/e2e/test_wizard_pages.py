@@ -221,6 +221,9 @@ def walk_to_summary(walk, language, style, wine_prefix, driver):
     driver.type(w["hwnd"], 1019, PASSWORD)
     walk.window = page
     w = walk.press(1001)
+    # This step follows the error box, whose end Wine sometimes finishes seconds later
+    # (seen once at 2 s in a fresh prefix); it is left out of the page-to-page times.
+    walk.gaps.pop()
 
     walk.check("license", language, {1009: msg(language, 47), 1005: LICENSE,
                                      1001: msg(language, 45), 1003: msg(language, 46)},
