@@ -381,10 +381,11 @@ class Driver:
         while True:
             window = self.wait_window(pid=pid, window_class="#32770",
                                       timeout=max(deadline - time.monotonic(), 0.01), skip=skip)
-            if not is_progress_page(window):
+            going = is_going_away(window)
+            if not going and not is_progress_page(window):
                 return window
             skip.append(window["hwnd"])
-            if progress_pages is not None:
+            if progress_pages is not None and not going:
                 progress_pages.append(window)
 
     def describe(self, hwnd):
@@ -474,6 +475,15 @@ def box_text(window):
     if len(texts) != 1:
         raise AssertionError(f"not a message box with one text: {window}")
     return texts[0]
+
+
+def is_going_away(window):
+    """A dialog is shown only once its controls exist, and destroying it removes them
+    first: a visible dialog with none left, or with a control whose handle is already
+    gone (described without a class), is one being destroyed (the progress page as the
+    run ends), never a box to answer."""
+    controls = window.get("controls", [])
+    return not controls or any(not c["class"] for c in controls)
 
 
 def is_progress_page(window):
