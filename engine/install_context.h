@@ -50,6 +50,13 @@ struct InstallContext {
   // versions, folders); kept current by SyncPathContext.
   PathContext path_context;
 
+  // --- The previous installation (set before the destination is decided): whether one
+  // exists at an existing location, and how its version relates to the package's
+  // (known only when the confirmation compared them).
+  enum class Relation { kUndetermined, kSame, kUpgrade, kDowngrade };
+  bool previous_installation_exists = false;
+  Relation relation = Relation::kUndetermined;
+
   // --- The user's choices on the wizard pages: the start-menu folder (the package's
   // until the page changes it) and the summary page's options.
   String start_menu_folder;

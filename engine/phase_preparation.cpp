@@ -1,20 +1,88 @@
-// Phase 8: the progress page, and the folders the installation needs besides its
-// destination.
+// Phase 8: before the first file: the progress page, the restore point, the folders
+// the installation needs besides its destination with their rights, and the
+// preparatory batches.
 #include "core/system_error.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "install/batch_runner.h"
+#include "install/folder_rights.h"
 #include "system/file_layer.h"
 #include "system/path.h"
+#include "system/restore_point.h"
 #include "ui/progress_page.h"
 
 namespace tess {
 namespace {
 
-void CreateLoggedFolder(InstallContext& context, const String& folder, const char* what) {
-  if (folder.empty() || FolderExists(*context.fs, folder)) return;
+constexpr int kFlag2RestorePoint = 1;
+
+// Creates the folder tree; false (and logged) when it cannot be made.
+bool CreateLoggedFolder(InstallContext& context, const String& folder, const char* what) {
+  if (folder.empty() || FolderExists(*context.fs, folder)) return true;
   if (!CreateFolderTree(*context.fs, folder)) {
     context.log->AppendLine(String::Format("Failed to create %s folder \"%s\": %s", what,
                                            folder.c_str(), LastSystemErrorText().c_str()));
+    return false;
+  }
+  return true;
+}
+
+void BeginRestorePoint(InstallContext& context) {
+  SetupData& setup = context.setup;
+  if (!setup.Flag2(kFlag2RestorePoint)) return;
+  context.log->AppendText("Creating restore point...");
+  String description = context.product_name;
+  if (!setup.DisplayVersion.empty()) description += " " + setup.DisplayVersion;
+  String error;
+  if (StartRestorePoint(description, &error)) {
+    context.log->AppendText("OK\r\n");
+  } else {
+    context.log->AppendString("FAILED\r\n" + error + "\r\n\r\n");
+    setup.ProductFlags2 &= ~(1u << kFlag2RestorePoint);
+  }
+}
+
+void PrepareFolders(InstallContext& context) {
+  const SetupData& setup = context.setup;
+  const bool grant = setup.Flag(50);
+  if (grant) GrantFolderRights(*context.fs, *context.log, context.install_dir);
+  // Without a subfolder name the uninstall data lie in the installation directory.
+  if (!setup.UninstallSubdir.empty()) {
+    const String folder = UninstallDataFolder(context);
+    // Inside a folder the user may now change, the uninstall data keep rights of their
+    // own: an elevated uninstaller runs from there later.
+    if (CreateLoggedFolder(context, folder, "uninstall data") && grant) {
+      ProtectUninstallDataFolder(*context.log, folder);
+    }
+  }
+  // The shared folder is absolute only for a product with uninstall support.
+  if (IsAbsolutePath(setup.SharedPath) && CreateLoggedFolder(context, setup.SharedPath, "shared") &&
+      setup.Flag(62)) {
+    GrantFolderRights(*context.fs, *context.log, setup.SharedPath);
+  }
+}
+
+String LabelIf(const SetupData& setup, int flag2_bit, const char* label) {
+  return setup.Flag2(flag2_bit) ? String(label) : String();
+}
+
+// The pre-installation batch with the /b1: commands, then the upgrade or reinstall
+// batch by the relation to an earlier installation.
+void RunPreparatoryBatches(InstallContext& context) {
+  const SetupData& setup = context.setup;
+  const String& dir = context.install_dir;
+  SyncPathContext(context);
+  RunBatch(context, dir, setup.Flag(23),
+           BatchWithAdditions(setup.PreInstallBatch, context.command_line.batch_additions[0]),
+           LabelIf(setup, 6, "Pre-Installation Batch"));
+  using Relation = InstallContext::Relation;
+  if (context.relation == Relation::kUpgrade) {
+    RunBatch(context, dir, setup.Flag(60), setup.UpgradeBatch, LabelIf(setup, 8, "Upgrade Batch"));
+  }
+  if (context.previous_installation_exists &&
+      (context.relation == Relation::kSame || !setup.Flag2(0))) {
+    RunBatch(context, dir, setup.Flag(61), setup.ReinstallBatch,
+             LabelIf(setup, 9, "Reinstall Batch"));
   }
 }
 
@@ -22,13 +90,9 @@ void CreateLoggedFolder(InstallContext& context, const String& folder, const cha
 
 void PhasePreparation(InstallContext& context) {
   ShowProgressPage(context);
-  const SetupData& setup = context.setup;
-  // Without a subfolder name the uninstall data lie in the installation directory.
-  if (!setup.UninstallSubdir.empty()) {
-    CreateLoggedFolder(context, UninstallDataFolder(context), "uninstall data");
-  }
-  // The shared folder is absolute only for a product with uninstall support.
-  if (IsAbsolutePath(setup.SharedPath)) CreateLoggedFolder(context, setup.SharedPath, "shared");
+  BeginRestorePoint(context);
+  PrepareFolders(context);
+  RunPreparatoryBatches(context);
 }
 
 }  // namespace tess

@@ -8,6 +8,7 @@ namespace tess {
 bool LoadUninstallRecord(InstallContext&, const String&) { return false; }
 bool RemoveProduct(InstallContext&) { return false; }
 void RequestNotifyUrl(InstallContext&) {}
+void RequestNotifyUrl(InstallContext&, const String&) {}
 void StartSelfDeletion(InstallContext&) {}
 
 }  // namespace tess

@@ -13,6 +13,8 @@ bool LoadUninstallRecord(InstallContext& context, const String& product_name);
 bool RemoveProduct(InstallContext& context);
 // Starts the request of the notification address that the record named, if any.
 void RequestNotifyUrl(InstallContext& context);
+// Starts the request of an address (the end of an installation).
+void RequestNotifyUrl(InstallContext& context, const String& address);
 // Arranges for the uninstaller's own file to be deleted after the run.
 void StartSelfDeletion(InstallContext& context);
 
