@@ -14,6 +14,7 @@ Paths come from options or, as CTest passes them, environment variables:
   --crash-engine / TESS_CRASH_ENGINE     the test build that fails on purpose (crash tests)
   --uidriver / TESS_UIDRIVER             tess-uidriver.exe
   --dialog-fixture / TESS_DIALOG_FIXTURE tess-dialog-fixture.exe
+  --launch-fixture / TESS_LAUNCH_FIXTURE tess-launch-fixture.exe, which logs who started it
   --wine-dir / TESS_WINE_DIR             folder with template-win64/ and template-win32/
   --work-dir / TESS_E2E_WORK             where the groups' prefixes go
   --host-tools / TESS_HOST_TOOLS_DIR     folder of the host builder `tessellon`
@@ -39,6 +40,7 @@ OPTIONS = {
     "crash-engine": "TESS_CRASH_ENGINE",
     "uidriver": "TESS_UIDRIVER",
     "dialog-fixture": "TESS_DIALOG_FIXTURE",
+    "launch-fixture": "TESS_LAUNCH_FIXTURE",
     "wine-dir": "TESS_WINE_DIR",
     "work-dir": "TESS_E2E_WORK",
     "host-tools": "TESS_HOST_TOOLS_DIR",
@@ -144,6 +146,12 @@ def engine(pytestconfig, wine_prefix):
 def dialog_fixture(pytestconfig, wine_prefix):
     exe = _option(pytestconfig, "dialog-fixture")
     return Program(wine_prefix.stage(exe, f"{BENCH_DIR}\\fixture.exe"))
+
+
+@pytest.fixture(scope="module")
+def launch_fixture(pytestconfig):
+    """The host path of tess-launch-fixture.exe; tests stage it where they need it."""
+    return _option(pytestconfig, "launch-fixture")
 
 
 @pytest.fixture(scope="session")

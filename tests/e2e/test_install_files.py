@@ -365,7 +365,6 @@ def test_file_in_use_is_replaced_at_the_next_start(driver, wine_prefix, locked_r
         None, {"ok": True, "type": "REG_MULTI_SZ", "data": []})
 
 
-@pytest.mark.xfail(strict=True, reason="the completion phase does not offer the restart yet")
 def test_file_in_use_makes_the_run_ask_for_a_restart(locked_run):
     assert locked_run.questions == [RESTART_QUESTION]
 
