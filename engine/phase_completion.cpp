@@ -16,6 +16,7 @@
 #include "system/path_variables.h"
 #include "system/processes.h"
 #include "system/restore_point.h"
+#include "system/shell_notify.h"
 #include "ui/final_notice.h"
 #include "ui/message_box.h"
 #include "ui/progress_page.h"
@@ -136,6 +137,11 @@ void PhaseCompletion(InstallContext& context) {
 
   const String& address = NotificationAddressFor(setup, KindOf(context));
   if (!address.empty()) RequestNotifyUrl(context, address);
+
+  // The start menu shows the new shortcuts at once.
+  PathVariables variables(DefaultSystemFacts(), context.path_context);
+  NotifyFolderChanged(setup.ShortcutMode == 1 ? variables.SMProgramsAllDir()
+                                              : variables.SMProgramsDir());
 
   if (setup.Flag2(kFlag2RestorePoint) && !CommitRestorePoint() && context.log) {
     context.log->AppendText("Failed to commit restore point.\r\n");
