@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/containers.h"
 #include "core/string.h"
 #include "engine/command_line.h"
 #include "install/error_report.h"
@@ -104,6 +105,18 @@ struct InstallContext {
   // What file installation found for the later steps: shortcut requests, shared files,
   // COM servers, type libraries, drivers, the files written directly.
   FileInstallLists file_lists;
+  // What the integration steps made, for the uninstall data file (lines without line
+  // ends): associations, applied firewall lines, installed driver INF files, installer
+  // packages to remove, single registry values to delete.
+  Array<String> association_lines;
+  Array<String> firewall_lines;
+  Array<String> inf_lines;
+  Array<String> msi_lines;
+  Array<String> registry_lines;
+  // For the product's Uninstall key: the fonts to remove ("ProductFonts") and the
+  // counted shared files ("SharedFiles", which starts with the previous installation's).
+  String product_fonts;
+  String shared_files;
 
   // Closes and deletes the temporary log and removes the engine's own firewall
   // exception; set by the phases that create them.

@@ -15,6 +15,11 @@ void PhaseUninstallRegistration(InstallContext& context) {
   record.uninstall_list = context.uninstall_list;
   record.header_title = setup.HeaderTitle;
   record.registry_items = setup.RegistryItems;
+  record.association_lines = context.association_lines;
+  record.firewall_lines = context.firewall_lines;
+  record.inf_lines = context.inf_lines;
+  record.msi_lines = context.msi_lines;
+  record.registry_lines = context.registry_lines;
   // Entries for the uninstallation carry the uninstall-time phase bit.
   for (const AutoCloseEntry& entry : setup.AutoCloseEntries) {
     if (entry.phase & 0x2) record.auto_close.Add(entry);

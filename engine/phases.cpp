@@ -6,8 +6,5 @@
 namespace tess {
 
 void PhaseComponents(InstallContext&) {}
-void PhaseShortcuts(InstallContext&) {}
-void PhaseRegistry(InstallContext&) {}
-void PhaseFirewallAndPath(InstallContext&) {}
 
 }  // namespace tess

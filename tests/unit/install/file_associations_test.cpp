@@ -1,0 +1,119 @@
+#include "install/file_associations.h"
+
+#include <gtest/gtest.h>
+
+#include "system/memory_registry.h"
+#include "tests/unit/install/registry_snapshot.h"
+
+namespace tess {
+namespace {
+
+using testing::Snapshot;
+
+FileAssociation Acme(const char* extension = "acme", const char* type = "Acme.Doc") {
+  FileAssociation a;
+  a.flags = 1;
+  a.extension = extension;
+  a.type_name = type;
+  a.description = "Acme document";
+  a.verb = "open";
+  a.verb_text = "&Open";
+  a.command = "\"%App%\\acme.exe\" \"%1\"";
+  a.icon = "%App%\\acme.exe,0";
+  return a;
+}
+
+class AssociationsTest : public ::testing::Test {
+ protected:
+  Array<String> Make(const Array<FileAssociation>& list) {
+    AssociationJob job(reg, errors);
+    job.backup_name = AssociationBackupName("Acme\tTool\\1");
+    job.language = "English";
+    job.expand = [](String& t) { t.ReplaceAll("%App%", "C:\\App"); };
+    return MakeFileAssociations(job, list);
+  }
+  void Remove(const Array<String>& lines) {
+    RemoveFileAssociations(reg, lines, AssociationBackupName("Acme\tTool\\1"));
+  }
+  String Default(const char* path, const char* name = "") {
+    uint32_t type = 0;
+    String bytes;
+    if (!reg.GetValue(RegistryRoot::kClassesRoot, path, name, &type, &bytes)) return "(none)";
+    bytes.TruncateAt('\0');
+    return bytes;
+  }
+  // A text value as the system stores it, with its terminator.
+  void Seed(const char* path, const char* name, const char* text) {
+    reg.SetValue(RegistryRoot::kClassesRoot, path, name, kRegSz, String(text) + String("\0", 1));
+  }
+  std::string All() { return Snapshot(reg, RegistryRoot::kClassesRoot); }
+  MemoryRegistry reg;
+  ErrorReport errors;
+};
+
+TEST_F(AssociationsTest, NewAssociationIsWrittenAndRemovedWithoutTrace) {
+  Seed(".txt", "", "txtfile");
+  const std::string before = All();
+  Array<String> lines = Make({Acme("acme")});
+  ASSERT_EQ(lines.Count(), 1);
+  EXPECT_EQ(lines[0], ".acme~!~Acme.Doc~!~open");
+  EXPECT_EQ(errors.text(), "");
+  EXPECT_EQ(Default(".acme"), "Acme.Doc");
+  EXPECT_EQ(Default("Acme.Doc"), "Acme document");
+  EXPECT_EQ(Default("Acme.Doc\\DefaultIcon"), "C:\\App\\acme.exe,0");
+  EXPECT_EQ(Default("Acme.Doc\\shell"), "open");
+  EXPECT_EQ(Default("Acme.Doc\\shell\\open"), "&Open");
+  EXPECT_EQ(Default("Acme.Doc\\shell\\open\\command"), "\"C:\\App\\acme.exe\" \"%1\"");
+  Remove(lines);
+  EXPECT_EQ(All(), before);
+}
+
+TEST_F(AssociationsTest, WhatExistedBeforeSurvivesRemovalWithItsValues) {
+  // The extension has values of its own and a type; the type has another verb.
+  Seed(".acme", "", "Old.Doc");
+  Seed(".acme", "Content Type", "text/acme");
+  Seed(".acme\\OpenWithProgids", "Old.Doc", "");
+  Seed("Acme.Doc", "", "Old description");
+  Seed("Acme.Doc\\shell\\edit\\command", "", "edit.exe");
+  Seed("Acme.Doc\\shell", "", "edit");
+  Seed("Acme.Doc\\shell\\open", "", "Open with the old tool");
+  Seed("Acme.Doc\\shell\\open\\command", "", "old.exe");
+  Seed(".bare", "Content Type", "text/bare");
+  const std::string before = All();
+
+  Array<String> lines = Make({Acme("acme"), Acme(".bare", "Bare.Doc")});
+  EXPECT_EQ(Default(".acme"), "Acme.Doc");
+  EXPECT_EQ(Default(".acme", "AcmeTool1 Backup"), "Old.Doc");
+  EXPECT_EQ(Default("Acme.Doc\\shell\\open\\command", "AcmeTool1 Backup"), "old.exe");
+  // A second installation keeps the first backups: it finds its own values in place.
+  Make({Acme("acme")});
+  EXPECT_EQ(Default(".acme", "AcmeTool1 Backup"), "Old.Doc");
+
+  Remove(lines);
+  EXPECT_EQ(All(), before);
+}
+
+TEST_F(AssociationsTest, ExistingTypeIsExtendedButNotRenamed) {
+  Seed(".log", "", "txtfile");
+  Seed("txtfile", "", "Text Document");
+  const std::string before = All();
+  FileAssociation existing = Acme("log", "!Acme.Log");
+  FileAssociation fresh = Acme("new", "!Acme.New");
+  FileAssociation missing = Acme("gone", "");
+  FileAssociation german = Acme("de", "De.Doc");
+  german.language = "Deutsch";
+  Array<String> lines = Make({existing, fresh, missing, german});
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines[0], ".log~!~txtfile~!~open");
+  EXPECT_EQ(lines[1], ".new~!~Acme.New~!~open");
+  EXPECT_EQ(Default("txtfile"), "Text Document");
+  EXPECT_EQ(Default("txtfile\\shell\\open\\command"), "\"C:\\App\\acme.exe\" \"%1\"");
+  EXPECT_EQ(Default(".new"), "Acme.New");
+  EXPECT_FALSE(reg.KeyExists(RegistryRoot::kClassesRoot, ".de"));
+  EXPECT_EQ(errors.text(), "Association failed/key inaccessible:  \".gone\".\r\n\r\n");
+  Remove(lines);
+  EXPECT_EQ(All(), before);
+}
+
+}  // namespace
+}  // namespace tess
