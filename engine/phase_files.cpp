@@ -1,6 +1,7 @@
 // Phase 9: the archive data, the conditional deletions and the product's files.
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "install/components.h"
 #include "install/conditional_deletions.h"
 #include "install/file_destinations.h"
 #include "install/install_files.h"
@@ -57,7 +58,47 @@ void PhaseFiles(InstallContext& context) {
   };
   RunProgress progress(context);
   job.progress = &progress;
+  // Fonts, installer packages and applets follow their file's direct write; their log
+  // lines go in right after the file's own.
+  ComponentJob components(DefaultRegistry(), SystemComponents(), context.error_report);
+  components.nt_family = IsNtFamily();
+  auto flush = [&context, &components] {
+    if (context.log) context.log->AppendString(components.log);
+    components.log.Clear();
+  };
+  job.follow_up = [&](FileFollowUp what, const FileRecord& record, const String& destination) {
+    switch (what) {
+      case FileFollowUp::kRegisterFont:
+        RegisterFont(components, record.text, record.name, (record.flags & kKeepOnUninstall) != 0);
+        break;
+      case FileFollowUp::kInstallPackage:
+        InstallMsiPackage(components, destination, record.package_option,
+                          (record.flags & kRemoveMsiOnUninstall) != 0);
+        break;
+      case FileFollowUp::kRegisterApplet:
+        RegisterApplet(components, destination, record.text);
+        break;
+      case FileFollowUp::kBindImage:
+        break;
+    }
+    flush();
+  };
+  job.after_fonts = [&] {
+    if (components.fonts_changed) components.services.BroadcastFontChange();
+  };
+  job.count_shared_files = [&] {
+    if (!context.setup.Flag(2)) return;
+    CountSharedFiles(components, context.file_lists.shared_files, context.shared_files);
+    flush();
+  };
   InstallFiles(job);
+  flush();
+  for (const String& line : components.registry_lines) context.registry_lines.Add(line);
+  for (const String& line : components.msi_lines) context.msi_lines.Add(line);
+  context.product_fonts.Append(components.product_fonts);
+  if (components.reboot_required) {
+    context.setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
+  }
 }
 
 }  // namespace tess

@@ -1,0 +1,147 @@
+#include "install/components.h"
+
+#include "core/system_error.h"
+#include "system/path.h"
+
+namespace tess {
+
+void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
+  const String applet = name.empty() ? FileNamePart(path) : name;
+  job.log.Append("Registering control panel applet \"" + applet + "\"...");
+  RegistryKey key(job.registry);
+  if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, kRightsReadWrite) != kRegOpenFailed &&
+      key.WriteString(applet, path)) {
+    job.log.Append("OK\r\n");
+    job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
+  } else {
+    job.log.Append("FAILED!\r\n" + SystemErrorText(key.last_error()) + "\r\n\r\n");
+  }
+}
+
+void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep) {
+  RegistryKey key(job.registry);
+  if (key.Open(RegistryRoot::kLocalMachine, job.nt_family ? kFontsKeyNt : kFontsKey9x, 0,
+               kRightsReadWrite) != kRegOpenFailed) {
+    key.WriteString(title, file_name);
+  }
+  job.services.AddFont(file_name);
+  if (!keep) job.product_fonts.Append("\"" + title + "\" \"" + file_name + "\" ");
+  job.fonts_changed = true;
+}
+
+void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
+                       bool remove_on_uninstall) {
+  String line = "Installing MSI package \"" + path + "\"...";
+  const uint32_t result = job.services.InstallMsiPackage(path, ui_level, "REBOOT=R");
+  if (result == kMsiSuccess || result == kMsiRebootRequired || result == kMsiRebootInitiated) {
+    line.Append("OK\r\n");
+    if (result != kMsiSuccess) job.reboot_required = true;
+    if (remove_on_uninstall) {
+      job.msi_lines.Add(String::Format("\"%s\",%d", path.c_str(), static_cast<int>(ui_level)));
+    }
+  } else {
+    line.AppendFormat("FAILED code %u: ", result);
+    line.Append(SystemErrorText(result) + "\r\n");
+    job.errors.Append(line);
+  }
+  job.log.Append(line);
+}
+
+void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& shared_text) {
+  RegistryKey key(job.registry);
+  if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, kRightsReadWrite) ==
+      kRegOpenFailed) {
+    job.errors.Append("Registry error: unable to increment shared file reference counts.\r\n\r\n");
+    return;
+  }
+  for (const String& entry : entries) {
+    const String quoted = "\"" + entry + "\"";
+    if (shared_text.Contains(quoted.c_str())) continue;
+    String name = entry;
+    name.RemoveTrailing('^');
+    name.RemoveTrailing(' ');
+    name.RemoveTrailing('\xA9');
+    // A "|" name (UTF-8) goes through the wide registry functions.
+    const bool wide = name.StartsWith('|');
+    const String& value_name = name;
+    const int32_t count = key.ReadNumber(value_name, 0, wide ? uint32_t{kRegReadWideName} : 0u);
+    if (!key.WriteNumber(value_name, static_cast<uint32_t>(count) + 1,
+                         wide ? uint32_t{kRegWriteWideName} : 0u)) {
+      job.log.Append("Failed to increment reference count of shared file \"" + name +
+                     "\" : " + SystemErrorText(key.last_error()) + "\r\n");
+    }
+    if (!shared_text.empty()) shared_text.Append(';');
+    shared_text.Append(quoted);
+  }
+}
+
+void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
+  for (const String& path : paths) {
+    job.log.AppendFormat("Registering COM File \"%s\"...", path.c_str());
+    if (job.product_64bit) {
+      const int32_t code = job.services.RunRegsvr32(path, false);
+      if (code == 0) {
+        job.log.Append("OK\r\n");
+      } else {
+        job.log.AppendFormat("FAILED, code %d\r\n", static_cast<int>(code));
+      }
+      continue;
+    }
+    int32_t result = 0;
+    switch (job.services.RegisterComServer(path, &result)) {
+      case ComRegistration::kLoadFailed:
+        job.log.Append("LoadLibrary() Failed\r\n");
+        break;
+      case ComRegistration::kNoExport:
+        job.log.Append("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
+        break;
+      case ComRegistration::kCalled:
+        // A server that reports a failure is not registered: say so with its code.
+        if (result < 0) {
+          job.log.AppendFormat("FAILED, code 0x%08X\r\n", static_cast<unsigned>(result));
+        } else {
+          job.log.Append("OK\r\n");
+        }
+        break;
+    }
+  }
+}
+
+void RegisterTypeLibraries(ComponentJob& job, const Vector<String>& paths) {
+  for (const String& path : paths) {
+    job.log.AppendFormat("Registering Type Library \"%s\"...", path.c_str());
+    if (job.services.RegisterTypeLibrary(path)) {
+      job.log.Append("OK\r\n");
+    } else {
+      job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+    }
+  }
+}
+
+void InstallDrivers(ComponentJob& job, const Vector<String>& paths) {
+  if (paths.empty()) return;
+  bool first = true;
+  for (const String& path : paths) {
+    bool available = true;
+    String destination;
+    String line = "Installing driver \"" + path + "\"...";
+    const bool copied = job.services.CopyOemInf(path, &available, &destination);
+    if (!available) {
+      job.log.Append("Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n");
+      return;
+    }
+    if (first) job.log.Append("\r\n");
+    first = false;
+    if (!copied) {
+      line.Append("FAILED!  " + LastSystemErrorText() + "\r\n");
+    } else if (destination.empty()) {
+      line.Append("OK, but resulting filepath is unknown\r\n");
+    } else {
+      line.Append("OK\r\nFinal driver location: " + destination + "\r\n");
+      job.inf_lines.Add(destination);
+    }
+    job.log.Append(line);
+  }
+}
+
+}  // namespace tess

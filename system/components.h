@@ -1,0 +1,51 @@
+// Registration calls for installed components: COM servers, type libraries, fonts,
+// installer packages and driver INF files.
+//
+// `ComponentServices` is the seam: on Windows every on-demand library (oleaut32's
+// type-library functions, the Windows Installer, device setup) is loaded from the
+// system folder only, and regsvr32.exe is started by its full System32 path; host
+// tests use a fake.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+
+namespace tess {
+
+enum class ComRegistration { kLoadFailed, kNoExport, kCalled };
+
+// Windows Installer results that mean the package is installed.
+inline constexpr uint32_t kMsiSuccess = 0;
+inline constexpr uint32_t kMsiRebootRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
+inline constexpr uint32_t kMsiRebootInitiated = 1641;  // ERROR_SUCCESS_REBOOT_INITIATED
+inline constexpr uint32_t kErrorInvalidFunction = 1;
+inline constexpr uint32_t kErrorBadFormat = 11;
+inline constexpr uint32_t kErrorProcNotFound = 127;
+inline constexpr uint32_t kErrorModNotFound = 126;
+inline constexpr uint32_t kMsiLibraryMissing = 120;  // ERROR_CALL_NOT_IMPLEMENTED
+
+class ComponentServices {
+ public:
+  virtual ~ComponentServices() = default;
+  // Loads the server and calls its DllRegisterServer; *result is what that returned.
+  virtual ComRegistration RegisterComServer(const String& path, int32_t* result) = 0;
+  // regsvr32.exe /s "path" (64-bit servers); the exit code, or -1 when it did not start.
+  virtual int32_t RunRegsvr32(const String& path, bool unregister) = 0;
+  // LoadTypeLib and RegisterTypeLib; false with the last error set.
+  virtual bool RegisterTypeLibrary(const String& path) = 0;
+  virtual bool AddFont(const String& file_name) = 0;
+  virtual void BroadcastFontChange() = 0;
+  // MsiSetInternalUI(level) and MsiInstallProductW(path, command_line); 120 when the
+  // installer library or its function is missing.
+  virtual uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
+                                     const String& command_line) = 0;
+  // SetupCopyOEMInfW; false when device setup is missing (*available false) or the copy
+  // failed (last error set). *destination is the final INF path, maybe empty.
+  virtual bool CopyOemInf(const String& path, bool* available, String* destination) = 0;
+};
+
+// The system's services; on the host every call fails.
+ComponentServices& SystemComponents();
+
+}  // namespace tess

@@ -1,0 +1,31 @@
+#include "system/components.h"
+
+namespace tess {
+namespace {
+
+class NoComponents : public ComponentServices {
+ public:
+  ComRegistration RegisterComServer(const String&, int32_t*) override {
+    return ComRegistration::kLoadFailed;
+  }
+  int32_t RunRegsvr32(const String&, bool) override { return -1; }
+  bool RegisterTypeLibrary(const String&) override { return false; }
+  bool AddFont(const String&) override { return false; }
+  void BroadcastFontChange() override {}
+  uint32_t InstallMsiPackage(const String&, int32_t, const String&) override {
+    return kMsiLibraryMissing;
+  }
+  bool CopyOemInf(const String&, bool* available, String*) override {
+    *available = false;
+    return false;
+  }
+};
+
+}  // namespace
+
+ComponentServices& SystemComponents() {
+  static NoComponents components;
+  return components;
+}
+
+}  // namespace tess

@@ -1,0 +1,134 @@
+// On Windows the registrations load their libraries from the system folder only.
+#include <windows.h>
+// ole2.h needs the declarations of windows.h.
+#include <ole2.h>
+
+#include "core/wide_text.h"
+#include "system/components.h"
+#include "system/dll_loading.h"
+
+namespace tess {
+namespace {
+
+template <typename F>
+F Lookup(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                : nullptr;
+}
+
+std::wstring SystemProgram(const wchar_t* name) {
+  wchar_t folder[MAX_PATH];
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::wstring();
+  return std::wstring(folder, n) + L"\\" + name;
+}
+
+class ComponentsWin32 : public ComponentServices {
+ public:
+  ComRegistration RegisterComServer(const String& path, int32_t* result) override {
+    // The server's own folder is searched for its dependencies.
+    HMODULE module =
+        LoadLibraryExW(ToWideText(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) return ComRegistration::kLoadFailed;
+    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+    auto reg = Lookup<RegisterFn>(module, "DllRegisterServer");
+    ComRegistration outcome = ComRegistration::kNoExport;
+    if (reg) {
+      *result = static_cast<int32_t>(reg());
+      outcome = ComRegistration::kCalled;
+    }
+    FreeLibrary(module);
+    return outcome;
+  }
+
+  int32_t RunRegsvr32(const String& path, bool unregister) override {
+    const std::wstring program = SystemProgram(L"regsvr32.exe");
+    if (program.empty()) return -1;
+    std::wstring command = L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" +
+                           ToWideText(path) + L"\"";
+    const std::wstring folder = program.substr(0, program.rfind(L'\\'));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &process)) {
+      return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int32_t>(code);
+  }
+
+  bool RegisterTypeLibrary(const String& path) override {
+    static HMODULE oleaut = LoadSystemLibrary(L"oleaut32.dll");
+    using LoadFn = HRESULT(WINAPI*)(LPCOLESTR, ITypeLib**);
+    using RegisterFn = HRESULT(WINAPI*)(ITypeLib*, LPCOLESTR, LPCOLESTR);
+    static auto load = Lookup<LoadFn>(oleaut, "LoadTypeLib");
+    static auto reg = Lookup<RegisterFn>(oleaut, "RegisterTypeLib");
+    if (!load || !reg) {
+      SetLastError(kErrorProcNotFound);
+      return false;
+    }
+    const std::wstring wide = ToWideText(path);
+    ITypeLib* library = nullptr;
+    HRESULT hr = load(wide.c_str(), &library);
+    if (SUCCEEDED(hr)) {
+      hr = reg(library, wide.c_str(), nullptr);
+      library->Release();
+    }
+    if (FAILED(hr)) SetLastError(static_cast<DWORD>(hr));
+    return SUCCEEDED(hr);
+  }
+
+  bool AddFont(const String& file_name) override {
+    return AddFontResourceW(ToWideText(file_name).c_str()) != 0;
+  }
+
+  void BroadcastFontChange() override { PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
+
+  uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
+                             const String& command_line) override {
+    static HMODULE msi = LoadSystemLibrary(L"msi.dll");
+    using SetUiFn = int(WINAPI*)(int, HWND*);
+    using InstallFn = UINT(WINAPI*)(LPCWSTR, LPCWSTR);
+    static auto set_ui = Lookup<SetUiFn>(msi, "MsiSetInternalUI");
+    static auto install = Lookup<InstallFn>(msi, "MsiInstallProductW");
+    if (!install) return kMsiLibraryMissing;
+    if (set_ui) {
+      HWND owner = GetActiveWindow();
+      set_ui(ui_level, &owner);
+    }
+    return install(ToWideText(path).c_str(), ToWideText(command_line).c_str());
+  }
+
+  bool CopyOemInf(const String& path, bool* available, String* destination) override {
+    static HMODULE setupapi = LoadSystemLibrary(L"setupapi.dll");
+    using CopyFn = BOOL(WINAPI*)(PCWSTR, PCWSTR, DWORD, DWORD, PWSTR, DWORD, PDWORD, PWSTR*);
+    static auto copy = Lookup<CopyFn>(setupapi, "SetupCopyOEMInfW");
+    *available = copy != nullptr;
+    destination->Clear();
+    if (!copy) return false;
+    wchar_t name[MAX_PATH] = {};
+    SetLastError(0);
+    constexpr DWORD kSpostPath = 1;
+    if (!copy(ToWideText(path).c_str(), nullptr, kSpostPath, 0, name, MAX_PATH, nullptr, nullptr)) {
+      return false;
+    }
+    *destination = FromWideText(name);
+    return true;
+  }
+};
+
+}  // namespace
+
+ComponentServices& SystemComponents() {
+  static ComponentsWin32 components;
+  return components;
+}
+
+}  // namespace tess

@@ -1,0 +1,125 @@
+#include "install/components.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "system/memory_registry.h"
+
+namespace tess {
+namespace {
+
+class FakeComponents : public ComponentServices {
+ public:
+  ComRegistration RegisterComServer(const String& path, int32_t* result) override {
+    if (path.Contains("missing")) return ComRegistration::kLoadFailed;
+    if (path.Contains("plain")) return ComRegistration::kNoExport;
+    *result = path.Contains("refuses") ? static_cast<int32_t>(0x80070005) : 0;
+    return ComRegistration::kCalled;
+  }
+  int32_t RunRegsvr32(const String& path, bool) override { return path.Contains("bad") ? 3 : 0; }
+  bool RegisterTypeLibrary(const String&) override { return true; }
+  bool AddFont(const String& file) override {
+    fonts += file.str() + ";";
+    return true;
+  }
+  void BroadcastFontChange() override {}
+  uint32_t InstallMsiPackage(const String& path, int32_t, const String& command) override {
+    commands += command.str() + ";";
+    return static_cast<uint32_t>(std::stoul(FileNamePart(path).str()));
+  }
+  bool CopyOemInf(const String& path, bool* available, String* destination) override {
+    *available = true;
+    *destination = path.Contains("unknown") ? String() : "C:\\windows\\inf\\oem1.inf";
+    return true;
+  }
+  static String FileNamePart(const String& path) { return path.Mid(path.FindLastByte('\\') + 1); }
+  std::string fonts;
+  std::string commands;
+};
+
+class ComponentsTest : public ::testing::Test {
+ protected:
+  ComponentsTest() : job(reg, services, errors) {}
+  MemoryRegistry reg;
+  FakeComponents services;
+  ErrorReport errors;
+  ComponentJob job;
+};
+
+TEST_F(ComponentsTest, ComServerOutcomesAreLoggedWithTheServersResult) {
+  RegisterComServers(
+      job, {"C:\\a\\missing.dll", "C:\\a\\plain.dll", "C:\\a\\good.dll", "C:\\a\\refuses.dll"});
+  EXPECT_EQ(job.log,
+            "Registering COM File \"C:\\a\\missing.dll\"...LoadLibrary() Failed\r\n"
+            "Registering COM File \"C:\\a\\plain.dll\"...GetProcAddress(\"DllRegisterServer\") "
+            "Failed\r\n"
+            "Registering COM File \"C:\\a\\good.dll\"...OK\r\n"
+            "Registering COM File \"C:\\a\\refuses.dll\"...FAILED, code 0x80070005\r\n");
+  job.log.Clear();
+  job.product_64bit = true;
+  RegisterComServers(job, {"C:\\a\\bad64.dll"});
+  EXPECT_EQ(job.log, "Registering COM File \"C:\\a\\bad64.dll\"...FAILED, code 3\r\n");
+}
+
+TEST_F(ComponentsTest, InstallerResultsThatAskForARestartCountAsInstalled) {
+  struct Case {
+    const char* result;
+    bool listed;
+    bool reboot;
+    bool reported;
+  } cases[] = {{"0", true, false, false},
+               {"3010", true, true, false},
+               {"1641", true, true, false},
+               {"1603", false, false, true},
+               {"120", false, false, true}};
+  for (const Case& c : cases) {
+    ComponentJob one(reg, services, errors);
+    errors.Clear();
+    InstallMsiPackage(one, String("C:\\pkg\\") + c.result, 5, true);
+    EXPECT_EQ(one.msi_lines.Count(), c.listed ? 1 : 0) << c.result;
+    EXPECT_EQ(one.reboot_required, c.reboot) << c.result;
+    EXPECT_EQ(!errors.empty(), c.reported) << c.result;
+    if (c.listed) {
+      EXPECT_EQ(one.msi_lines[0], String("\"C:\\pkg\\") + c.result + "\",5");
+    }
+  }
+  EXPECT_EQ(services.commands.substr(0, 9), "REBOOT=R;");
+  InstallMsiPackage(job, "C:\\pkg\\0", 5, false);
+  EXPECT_TRUE(job.msi_lines.empty());
+}
+
+TEST_F(ComponentsTest, SharedFilesAreCountedOncePerProduct) {
+  reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\old.dll", 2);
+  reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\com.dll", 1);
+  String text = "\"C:\\s\\old.dll\"";  // counted by the previous installation
+  CountSharedFiles(job, {"C:\\s\\old.dll", "C:\\s\\com.dll^", "C:\\s\\new.dll", "C:\\s\\new.dll"},
+                   text);
+  EXPECT_EQ(text, "\"C:\\s\\old.dll\";\"C:\\s\\com.dll^\";\"C:\\s\\new.dll\"");
+  auto count = [&](const char* name) {
+    String bytes;
+    reg.GetValue(RegistryRoot::kLocalMachine, kSharedDllsKey, name, nullptr, &bytes);
+    return bytes.ReadU32(0);
+  };
+  EXPECT_EQ(count("C:\\s\\old.dll"), 2u);
+  EXPECT_EQ(count("C:\\s\\com.dll"), 2u);  // counted without its marker
+  EXPECT_EQ(count("C:\\s\\new.dll"), 1u);
+}
+
+TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
+  RegisterApplet(job, "C:\\Windows\\system32\\acme.cpl", "");
+  EXPECT_EQ(job.registry_lines[0], String("\\HKLM\\") + kAppletsKey + "\\acme.cpl");
+  RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);
+  RegisterFont(job, "Acme Kept", "kept.ttf", true);
+  EXPECT_EQ(job.product_fonts, "\"Acme Sans (TrueType)\" \"acmesans.ttf\" ");
+  EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;");
+  String bytes;
+  EXPECT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kFontsKeyNt, "Acme Kept", nullptr, &bytes));
+  InstallDrivers(job, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
+  ASSERT_EQ(job.inf_lines.Count(), 1);
+  EXPECT_EQ(job.inf_lines[0], "C:\\windows\\inf\\oem1.inf");
+}
+
+}  // namespace
+}  // namespace tess
