@@ -48,8 +48,10 @@ bool RestoreOrDelete(RegistryKey& parent, const String& name, const String& back
   return !restored && DeleteIfOnlyDefault(parent, name);
 }
 
-void RemoveOne(RegistryBackend& registry, const String& extension, const String& type,
-               const String& verb, const String& backup_name) {
+}  // namespace
+
+void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
+                           const String& verb, const String& backup_name) {
   bool extension_restored = false;
   {
     RegistryKey ext(registry);
@@ -106,6 +108,8 @@ void RemoveOne(RegistryBackend& registry, const String& extension, const String&
   ext.CloseAll();
   if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
 }
+
+namespace {
 
 // Writes `value` as the open key's default value, keeping a differing, non-blank
 // earlier value under the backup name first. True when the write succeeded.
@@ -209,7 +213,7 @@ void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& line
     if (extension.empty() || type.empty()) continue;
     // A type key below the classes root's shared top-level keys is never touched.
     if (type.Contains("\\") || type.StartsWith('.')) continue;
-    RemoveOne(registry, extension, type, verb, backup_name);
+    RemoveFileAssociation(registry, extension, type, verb, backup_name);
   }
 }
 

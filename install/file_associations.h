@@ -45,5 +45,8 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 // deleted only when it is then empty.
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name);
+// The same for one association.
+void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
+                           const String& verb, const String& backup_name);
 
 }  // namespace tess
