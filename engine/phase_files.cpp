@@ -79,6 +79,7 @@ void PhaseFiles(InstallContext& context) {
         RegisterApplet(components, destination, record.text);
         break;
       case FileFollowUp::kBindImage:
+        BindImage(components, *context.fs, destination, !IsNtFamily());
         break;
     }
     flush();

@@ -18,6 +18,19 @@ void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   }
 }
 
+void BindImage(ComponentJob& job, FileSystem& fs, const String& path, bool no_bound_imports) {
+  FileTime written = 0;
+  const bool known = GetLastWriteTime(fs, path, &written);
+  const bool bound = job.services.BindImage(path, no_bound_imports);
+  const String error = bound ? String() : LastSystemErrorText();
+  if (bound && known) {
+    FileInfo info;
+    if (GetFileInfo(fs, path, &info)) SetFileTimes(fs, path, info.creation, written);
+  }
+  job.log.Append("Binding " + path + " : " + (bound ? "OK\r\n" : "FAILED\r\n"));
+  if (!bound) job.log.Append(error + "\r\n");
+}
+
 void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep) {
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, job.nt_family ? kFontsKeyNt : kFontsKey9x, 0,

@@ -10,6 +10,7 @@
 #include "core/string.h"
 #include "install/error_report.h"
 #include "system/components.h"
+#include "system/file_layer.h"
 #include "system/registry.h"
 
 namespace tess {
@@ -43,6 +44,8 @@ struct ComponentJob {
 // The applet's value under the Control Panel list, named after the applet (the file
 // name when `name` is empty), holding the installed path.
 void RegisterApplet(ComponentJob& job, const String& path, const String& name);
+// Binds an executable to its imports, keeping its last-write time.
+void BindImage(ComponentJob& job, FileSystem& fs, const String& path, bool no_bound_imports);
 // The font's value under the system's font list, then the font made available.
 void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep);
 // Installs a Windows Installer package. Results 0, 3010 and 1641 count as installed;

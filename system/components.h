@@ -34,6 +34,9 @@ class ComponentServices {
   virtual int32_t RunRegsvr32(const String& path, bool unregister) = 0;
   // LoadTypeLib and RegisterTypeLib; false with the last error set.
   virtual bool RegisterTypeLibrary(const String& path) = 0;
+  // BindImageEx of the image-help library; `no_bound_imports` on Windows 95, 98 and Me.
+  // False with the last error set.
+  virtual bool BindImage(const String& path, bool no_bound_imports) = 0;
   virtual bool AddFont(const String& file_name) = 0;
   virtual void BroadcastFontChange() = 0;
   // MsiSetInternalUI(level) and MsiInstallProductW(path, command_line); 120 when the

@@ -10,6 +10,7 @@ class NoComponents : public ComponentServices {
   }
   int32_t RunRegsvr32(const String&, bool) override { return -1; }
   bool RegisterTypeLibrary(const String&) override { return false; }
+  bool BindImage(const String&, bool) override { return false; }
   bool AddFont(const String&) override { return false; }
   void BroadcastFontChange() override {}
   uint32_t InstallMsiPackage(const String&, int32_t, const String&) override {

@@ -6,6 +6,7 @@
 #include "core/wide_text.h"
 #include "system/components.h"
 #include "system/dll_loading.h"
+#include "system/processes.h"
 
 namespace tess {
 namespace {
@@ -14,13 +15,6 @@ template <typename F>
 F Lookup(HMODULE module, const char* name) {
   return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)))
                 : nullptr;
-}
-
-std::wstring SystemProgram(const wchar_t* name) {
-  wchar_t folder[MAX_PATH];
-  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return std::wstring();
-  return std::wstring(folder, n) + L"\\" + name;
 }
 
 class ComponentsWin32 : public ComponentServices {
@@ -42,26 +36,12 @@ class ComponentsWin32 : public ComponentServices {
   }
 
   int32_t RunRegsvr32(const String& path, bool unregister) override {
-    const std::wstring program = SystemProgram(L"regsvr32.exe");
+    const String program = SystemProgram("regsvr32.exe");
     if (program.empty()) return -1;
-    std::wstring command = L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" +
-                           ToWideText(path) + L"\"";
-    const std::wstring folder = program.substr(0, program.rfind(L'\\'));
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process)) {
-      return -1;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int32_t>(code);
+    const String command = "\"" + program + "\" /s " + (unregister ? "/u \"" : "\"") + path + "\"";
+    const uint32_t code =
+        RunProcess(command, kRunWait | kRunHidden | kRunPumpMessages, ProgramFolder(program));
+    return code == kRunNotStarted ? -1 : static_cast<int32_t>(code);
   }
 
   bool RegisterTypeLibrary(const String& path) override {
@@ -83,6 +63,19 @@ class ComponentsWin32 : public ComponentServices {
     }
     if (FAILED(hr)) SetLastError(static_cast<DWORD>(hr));
     return SUCCEEDED(hr);
+  }
+
+  bool BindImage(const String& path, bool no_bound_imports) override {
+    static HMODULE imagehlp = LoadSystemLibrary(L"imagehlp.dll");
+    using BindFn = BOOL(WINAPI*)(DWORD, PCSTR, PCSTR, PCSTR, void*);
+    static auto bind = Lookup<BindFn>(imagehlp, "BindImageEx");
+    if (!bind) {
+      SetLastError(kErrorProcNotFound);
+      return false;
+    }
+    constexpr DWORD kBindNoBoundImports = 0x1;
+    return bind(no_bound_imports ? kBindNoBoundImports : 0, path.c_str(), nullptr, nullptr,
+                nullptr) != 0;
   }
 
   bool AddFont(const String& file_name) override {

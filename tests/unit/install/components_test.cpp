@@ -20,6 +20,7 @@ class FakeComponents : public ComponentServices {
   }
   int32_t RunRegsvr32(const String& path, bool) override { return path.Contains("bad") ? 3 : 0; }
   bool RegisterTypeLibrary(const String&) override { return true; }
+  bool BindImage(const String&, bool) override { return true; }
   bool AddFont(const String& file) override {
     fonts += file.str() + ";";
     return true;
