@@ -31,7 +31,10 @@ void EndRun(int exit_code) {
   if (context.end_run_cleanup) context.end_run_cleanup(context);
   if (context.notify_thread) {
     HANDLE thread = static_cast<HANDLE>(context.notify_thread);
-    WaitForSingleObject(thread, INFINITE);
+    // The request has 20 s in all; a server that never answers does not hold the exit.
+    constexpr DWORD kNotifyBoundMs = 20000;
+    const DWORD elapsed = GetTickCount() - context.notify_start_tick;
+    WaitForSingleObject(thread, elapsed < kNotifyBoundMs ? kNotifyBoundMs - elapsed : 0);
     CloseHandle(thread);
     context.notify_thread = nullptr;
   }

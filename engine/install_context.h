@@ -15,6 +15,7 @@
 #include "install/error_report.h"
 #include "install/install_files.h"
 #include "install/install_log.h"
+#include "install/uninstall_data_file.h"
 #include "install/uninstall_list.h"
 #include "package/engine_image.h"
 #include "package/own_package.h"
@@ -27,6 +28,8 @@ namespace tess {
 // Handles are kept as opaque pointers so that portable code and host tests can hold
 // the record; the Windows side casts them.
 using NativeHandle = void*;
+
+struct UninstallRun;
 
 struct InstallContext {
   // --- Set by the entry point
@@ -47,6 +50,11 @@ struct InstallContext {
   // --- The run's texts, defaults from the package, overridden by the command line
   String product_name;
   String install_dir;
+  // Whether this run created the installation directory (recorded for the removal).
+  bool install_dir_created = false;
+  // The disk space the product needs in bytes, as the disk-space check computed it
+  // (0: not computed).
+  int64_t required_space = 0;
   // What the path variables read from the run (installation directory, product name,
   // versions, folders); kept current by SyncPathContext.
   PathContext path_context;
@@ -102,6 +110,7 @@ struct InstallContext {
   std::unique_ptr<InstallLog> log;
   ErrorReport error_report;
   UninstallList uninstall_list;
+  UninstallLines uninstall_lines;
   // What file installation found for the later steps: shortcut requests, shared files,
   // COM servers, type libraries, drivers, the files written directly.
   FileInstallLists file_lists;
@@ -125,8 +134,13 @@ struct InstallContext {
   // interface can end a cancelled run.
   void (*end_run)(int exit_code) = nullptr;
 
-  // --- Notification request (the only other thread of a run)
+  // --- The uninstaller's run (/u:): the loaded record and the removal's state.
+  std::shared_ptr<UninstallRun> uninstall_run;
+
+  // --- Notification request (the only other thread of a run); EndRun waits for it at
+  // most until 20 s after it started.
   NativeHandle notify_thread = nullptr;
+  uint32_t notify_start_tick = 0;
   bool added_own_firewall_exception = false;
 };
 

@@ -21,7 +21,7 @@ void PhaseTarget(InstallContext& context) {
   // The destination must exist before anything is written to it. (The checks of a
   // chosen folder and their messages come with the page sequence.)
   if (!FolderExists(*context.fs, context.install_dir)) {
-    CreateFolderTree(*context.fs, context.install_dir);
+    context.install_dir_created = CreateFolderTree(*context.fs, context.install_dir);
   }
   context.log = std::make_unique<InstallLog>(*context.fs);
   context.log->Create();

@@ -70,10 +70,13 @@ void RunEngine(InstallContext& context, const String& command_tail) {
     if (context.command_line.uninstall_product.empty()) {
       StopWithUsage(context, "Product name required");
     }
-    if (LoadUninstallRecord(context, context.command_line.uninstall_product) &&
-        RemoveProduct(context)) {
-      RequestNotifyUrl(context);
-      StartSelfDeletion(context);
+    if (LoadUninstallRecord(context, context.command_line.uninstall_product)) {
+      if (RemoveProduct(context)) {
+        RequestNotifyUrl(context);
+        StartSelfDeletion(context);
+      } else if (UninstallCancelled(context)) {
+        EndRun(kExitFatal);
+      }
     }
     EndRun(kExitAfterUninstall);
   }

@@ -60,6 +60,18 @@ struct UninstallRecord {
   Array<FileDeletion> deletions;     // those flagged for uninstallation are saved
 };
 
+// What the integration steps of an installation add to the uninstall record besides
+// the file list: lines of "Uninstall.DAT" and two values of the Uninstall key.
+struct UninstallLines {
+  Array<String> association_lines;
+  Array<String> firewall_lines;
+  Array<String> inf_lines;
+  Array<String> msi_lines;
+  Array<String> registry_lines;
+  String product_fonts;  // "ProductFonts": quoted name and file name pairs
+  String shared_files;   // "SharedFiles": quoted paths with their markers, ";"-separated
+};
+
 // "extension~!~type name~!~verb".
 String FormatAssociationLine(const String& extension, const String& type_name, const String& verb);
 

@@ -97,12 +97,12 @@ enum OpenMode : uint32_t {
   kOpenCreateOrTruncate = 0x3,
   kOpenNoRead = 0x08,
   kOpenNoWrite = 0x10,
-  kOpenFatal = 0x20,          // a failure stops the run
-  kOpenRetryOnce = 0x40,      // after a first failure wait 150 ms and try once more
+  kOpenFatal = 0x20,      // a failure stops the run
+  kOpenRetryOnce = 0x40,  // after a first failure wait 150 ms and try once more
   kOpenShareRead = 0x100,
   kOpenShareWrite = 0x200,
   kOpenSeekStart = 0x400,
-  kOpenCloseAfter = 0x800,    // existence and access test
+  kOpenCloseAfter = 0x800,  // existence and access test
   kOpenNoSharingRetry = 0x1000,
   kOpenPathIsUtf16 = 0x2000,  // the path String holds UTF-16 units
   // Creates a new uniquely named file in the system temporary folder (the path
@@ -125,6 +125,7 @@ constexpr uint32_t kAttrDirectory = 0x10;
 constexpr uint32_t kAttrArchive = 0x20;
 constexpr uint32_t kAttrNormal = 0x80;
 constexpr uint32_t kAttrTemporary = 0x100;
+constexpr uint32_t kAttrReparsePoint = 0x400;  // a link or junction
 constexpr uint32_t kAttrOffline = 0x1000;
 constexpr uint32_t kAttrInvalid = 0xFFFFFFFF;
 
@@ -223,7 +224,7 @@ class FileSystem {
   // Replaces an existing destination and writes the change through to the disk.
   virtual uint32_t ReplaceByMove(const String& source, const String& destination) = 0;
   virtual uint32_t CopyFileTo(const String& source, const String& destination,
-                            bool fail_if_exists) = 0;
+                              bool fail_if_exists) = 0;
 
   // The system temporary folder, with a trailing backslash.
   virtual String TempFolder() = 0;
@@ -325,8 +326,7 @@ FileError WriteWholeFile(FileSystem& fs, const String& path, const void* bytes, 
 // leaves the old file as it was and removes the temporary file; the system error of the
 // failing step stays set. A destination that does not exist yet is written in place,
 // and removed again when the write fails.
-FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes,
-                              int32_t count);
+FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes, int32_t count);
 // Appends bytes at the end of a file, creating it when missing.
 FileError AppendToFile(FileSystem& fs, const String& path, const void* bytes, int32_t count);
 // Reads a whole file (kTooLarge above 1 GiB).

@@ -1,5 +1,3 @@
-#include "system/host_file_system.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/host_file_system.h"
 #include "system/path.h"
 
 namespace tess {
@@ -78,7 +77,7 @@ class HostFileHandle : public FileHandle {
     return 0;
   }
   uint32_t Seek(int64_t offset, SeekOrigin origin, int64_t* position) override {
-    int whence = origin == SeekOrigin::kBegin ? SEEK_SET
+    int whence = origin == SeekOrigin::kBegin     ? SEEK_SET
                  : origin == SeekOrigin::kCurrent ? SEEK_CUR
                                                   : SEEK_END;
     off_t at = lseek(fd_, static_cast<off_t>(offset), whence);
@@ -251,8 +250,7 @@ uint32_t HostFileSystem::Open(const String& path, const OpenRequest& request,
       for (const OpenEntry* other : it->second) {
         bool conflict = (entry.read && !other->share_read) ||
                         (entry.write && !other->share_write) ||
-                        (other->read && !entry.share_read) ||
-                        (other->write && !entry.share_write);
+                        (other->read && !entry.share_read) || (other->write && !entry.share_write);
         if (conflict) return Fail(syserr::kSharingViolation);
       }
     }
@@ -304,6 +302,9 @@ uint32_t HostFileSystem::GetAttributes(const String& path, uint32_t* attributes)
   if (native.empty()) return Fail(syserr::kPathNotFound);
   if (stat(native.c_str(), &st) != 0) return Fail(ErrnoCode(errno, native));
   uint32_t result = 0;
+  // A symbolic link plays a Windows link or junction: a reparse point.
+  struct stat link {};
+  if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) result |= kAttrReparsePoint;
   if (S_ISDIR(st.st_mode)) {
     result |= kAttrDirectory;
   } else {
@@ -322,7 +323,8 @@ uint32_t HostFileSystem::SetAttributes(const String& path, uint32_t attributes) 
   if (stat(native.c_str(), &st) != 0) return Fail(ErrnoCode(errno, native));
   if (!S_ISDIR(st.st_mode)) {
     mode_t mode = st.st_mode & 07777;
-    mode = (attributes & kAttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    mode =
+        (attributes & kAttrReadOnly) ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
     if (chmod(native.c_str(), mode) != 0) return Fail(ErrnoCode(errno, native));
     attributes_[KeyOf(st)] = attributes & ~(kAttrReadOnly | kAttrDirectory | kAttrNormal);
   }
@@ -383,6 +385,12 @@ uint32_t HostFileSystem::CreateFolder(const String& path) {
 uint32_t HostFileSystem::RemoveFolder(const String& path) {
   std::string native = NativePath(path);
   if (native.empty()) return Fail(syserr::kPathNotFound);
+  // Removing a link to a folder removes the link, as for a junction.
+  struct stat link {};
+  if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (unlink(native.c_str()) != 0) return Fail(ErrnoCode(errno, native));
+    return Done();
+  }
   if (rmdir(native.c_str()) != 0) return Fail(ErrnoCode(errno, native));
   return Done();
 }
@@ -445,7 +453,7 @@ uint32_t HostFileSystem::ReplaceByMove(const String& source, const String& desti
 }
 
 uint32_t HostFileSystem::CopyFileTo(const String& source, const String& destination,
-                                  bool fail_if_exists) {
+                                    bool fail_if_exists) {
   String bytes;
   FileError read = ReadWholeFile(*this, source, &bytes);
   if (read != FileError::kSuccess) return Fail(last_error_ ? last_error_ : syserr::kReadFault);
@@ -470,8 +478,7 @@ String HostFileSystem::TempFolder() {
   return temp_folder_;
 }
 
-uint32_t HostFileSystem::CreateUniqueFile(const String& folder, const char* prefix,
-                                          String* path) {
+uint32_t HostFileSystem::CreateUniqueFile(const String& folder, const char* prefix, String* path) {
   path->Clear();
   if (!FolderExists(folder)) {
     return Fail(NativePath(folder).empty() ? syserr::kPathNotFound : syserr::kDirectory);

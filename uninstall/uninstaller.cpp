@@ -1,14 +1,107 @@
-// Removal is not built yet: no product is found, so nothing is removed.
+// The uninstaller's run over the install context: loading, removal, notification and
+// self-deletion.
 #include "uninstall/uninstaller.h"
 
+#include "core/fatal.h"
 #include "engine/install_context.h"
+#include "system/os_info.h"
+#include "system/reboot_ops.h"
+#include "ui/installer_window.h"
+#include "ui/message_box.h"
+#include "uninstall/self_deletion.h"
+#include "uninstall/uninstall_run.h"
 
 namespace tess {
+namespace {
 
-bool LoadUninstallRecord(InstallContext&, const String&) { return false; }
-bool RemoveProduct(InstallContext&) { return false; }
-void RequestNotifyUrl(InstallContext&) {}
-void RequestNotifyUrl(InstallContext&, const String&) {}
-void StartSelfDeletion(InstallContext&) {}
+String MessageOfRun(const InstallContext& context, int number) {
+  return context.uninstall_run ? context.uninstall_run->removal.Message(number) : String();
+}
+
+}  // namespace
+
+UninstallRun::UninstallRun(InstallContext& context)
+    : ui(context),
+      system(MakeSystemRemoval(context)),
+      removal(*context.fs, DefaultRegistry(), DefaultSystemFacts(), ui, *system) {}
+
+String NotifyAddress(const String& url, const String& version) {
+  String address = url;
+  address.Trim();
+  if (!address.StartsWithNoCase("http://") && !address.StartsWithNoCase("https://")) {
+    return String();
+  }
+  SubstituteVersion(address, version);
+  return address;
+}
+
+bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
+  context.uninstall_run = std::make_shared<UninstallRun>(context);
+  context.messages = MessageOfRun;
+  Removal& removal = context.uninstall_run->removal;
+  removal.pending = &SystemPendingOperations();
+  LoadHooks hooks;
+  hooks.disable_redirection = [&context] {
+    if (!DisableFsRedirection(&context.fs_redirection_state)) return false;
+    context.setup.FsRedirectionDisabled = true;
+    return true;
+  };
+  hooks.create_window = [&context](const Removal& r) {
+    CreateInstallerWindow(context, r.window.title.empty() ? r.display_name : r.window.title);
+  };
+  LoadResult result = LoadRemoval(removal, product_name, context.command_line.product_name,
+                                  context.automatic_mode, hooks);
+  context.automatic_mode = removal.automatic_mode;
+  context.setup.ProductFlags = removal.product_flags;
+  context.setup.ProductFlags2 = removal.product_flags2;
+  context.install_dir = removal.install_dir;
+  context.product_name = removal.display_name;
+  if (result.fatal) FatalStop(result.message);
+  if (!result.ok) {
+    ErrorBox(context, result.message);
+    return false;
+  }
+  context.path_context = removal.path_context;
+  SetPathContext(&context.path_context);
+  return true;
+}
+
+bool RemoveProduct(InstallContext& context) {
+  if (!context.uninstall_run) return false;
+  Removal& removal = context.uninstall_run->removal;
+  const bool removed = RemoveProduct(removal);
+  if (context.setup.FsRedirectionDisabled) {
+    RevertFsRedirection(context.fs_redirection_state);
+    context.setup.FsRedirectionDisabled = false;
+  }
+  return removed;
+}
+
+bool UninstallCancelled(const InstallContext& context) {
+  return context.uninstall_run && context.uninstall_run->removal.cancelled;
+}
+
+void RequestNotifyUrl(InstallContext& context) {
+  if (!context.uninstall_run) return;
+  const Removal& removal = context.uninstall_run->removal;
+  RequestNotifyAddress(context, NotifyAddress(removal.notify_url, removal.display_version));
+}
+
+void RequestNotifyAddress(InstallContext& context, const String& address) {
+  if (address.empty() || context.notify_thread) return;
+  StartNotifyRequest(context, address);
+}
+
+void StartSelfDeletion(InstallContext& context) {
+  if (!context.uninstall_run) return;
+  const Removal& removal = context.uninstall_run->removal;
+  // Another copy of the engine (a downloaded setup.exe run with /u:) deletes nothing.
+  if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller)) return;
+  const String folder = CreatePrivateTempFolder(*context.fs);
+  if (folder.empty()) return;
+  LaunchSelfDeletion(context, folder,
+                     ComposeSelfDeletionBatch(removal.registered_uninstaller, removal.install_dir,
+                                              removal.uninstall_subdir, folder));
+}
 
 }  // namespace tess

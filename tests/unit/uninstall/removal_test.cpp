@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "install/uninstall_data_file_reader.h"
+#include "tests/unit/uninstall/removal_fixture.h"
+
+namespace tess::testing {
+namespace {
+
+#if defined(TESS_HAVE_SCRATCH_DRIVE)
+
+using RemovalTest = InstalledProduct;
+
+TEST_F(RemovalTest, RemovesFilesFoldersAndTheRegistration) {
+  Install({"C:\\App\\a.txt", "C:\\App\\Data\\b.txt"});
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  EXPECT_EQ(removal.display_name, "The App");
+  EXPECT_EQ(removal.registered_uninstaller, "C:\\App\\uninstall.exe");
+  EXPECT_EQ(removal.install_dir_created, 1);
+
+  EXPECT_TRUE(RemoveProduct(removal));
+  EXPECT_FALSE(drive.Exists("C:\\App\\a.txt"));
+  EXPECT_FALSE(drive.Exists("C:\\App\\Data"));
+  EXPECT_FALSE(drive.Exists("C:\\App\\Uninstall.DAT"));
+  // The uninstaller itself is left to the self-deletion batch.
+  EXPECT_TRUE(drive.Exists("C:\\App\\uninstall.exe"));
+  EXPECT_FALSE(KeyExists());
+  // The second batch ran in the installation directory, which still exists.
+  ASSERT_EQ(system.batches.size(), 1u);
+  EXPECT_EQ(system.batches[0], "echo done|C:\\App");
+  EXPECT_TRUE(removal.report.empty());
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+}
+
+TEST_F(RemovalTest, AFileInUseStaysListedWithTheKey) {
+  Install({"C:\\App\\a.txt", "C:\\App\\held.dll"});
+  std::unique_ptr<FileHandle> held;
+  OpenRequest request;
+  ASSERT_EQ(drive.fs().Open("C:\\App\\held.dll", request, &held), 0u);
+
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal, /*automatic=*/false).ok);
+  EXPECT_FALSE(RemoveProduct(removal));
+  EXPECT_FALSE(drive.Exists("C:\\App\\a.txt"));
+  EXPECT_TRUE(drive.Exists("C:\\App\\held.dll"));
+  EXPECT_TRUE(KeyExists());
+  EXPECT_TRUE(system.batches.empty());
+  // The report names the file, and the rewritten record lists it alone.
+  EXPECT_EQ(removal.report.text(), "M58 C:\\App\\held.dll\r\n");
+  ASSERT_FALSE(ui.boxes.empty());
+  EXPECT_EQ(ui.boxes.back().text, "Failed:\r\nM58 C:\\App\\held.dll\r\n");
+  EXPECT_EQ(ui.boxes.back().caption, "M20");
+  UninstallDatContents left = ReadUninstallDat(drive.Read("C:\\App\\Uninstall.DAT").c_str());
+  ASSERT_GE(left.body_lines.size(), 1);
+  EXPECT_EQ(left.body_lines[0], "C:\\App\\held.dll");
+  for (int32_t i = 1; i < left.body_lines.size(); ++i) EXPECT_TRUE(left.body_lines[i].empty());
+
+  // Released, a second run removes the rest.
+  held.reset();
+  Removal again(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(again).ok);
+  EXPECT_TRUE(RemoveProduct(again));
+  EXPECT_FALSE(drive.Exists("C:\\App\\held.dll"));
+  EXPECT_FALSE(KeyExists());
+}
+
+TEST_F(RemovalTest, NoToTheQuestionChangesNothing) {
+  Install({"C:\\App\\a.txt"});
+  ui.answer = 7;
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal, /*automatic=*/false).ok);
+  EXPECT_FALSE(RemoveProduct(removal));
+  EXPECT_TRUE(removal.cancelled);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "M53");
+  EXPECT_EQ(ui.boxes[0].caption, "M55");
+  EXPECT_TRUE(drive.Exists("C:\\App\\a.txt"));
+  EXPECT_TRUE(KeyExists());
+}
+
+TEST_F(RemovalTest, InteractiveSuccessEndsWithTheSuccessBox) {
+  Install({"C:\\App\\a.txt"});
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal, /*automatic=*/false).ok);
+  EXPECT_TRUE(RemoveProduct(removal));
+  ASSERT_EQ(ui.boxes.size(), 2u);
+  EXPECT_EQ(ui.boxes[1].text, "M34");
+  EXPECT_EQ(ui.boxes[1].caption, "M15");
+  EXPECT_EQ(ui.boxes[1].type, 0x40u);
+}
+
+TEST_F(RemovalTest, LoadFailuresNameTheirCause) {
+  struct Case {
+    const char* name;
+    std::function<void(UninstallKeyFacts&)> damage;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no key", [](UninstallKeyFacts& f) { f.product_name = "Other"; },
+       "No product named 'App' is installed."},
+      {"blank location", [](UninstallKeyFacts& f) { f.install_dir = " "; },
+       "The uninstall information for The App is corrupt.\r\n\r\nThe uninstallation cannot be "
+       "performed."},
+      {"no record file", [](UninstallKeyFacts& f) { f.uninstall_subdir = "Gone"; },
+       "The uninstall information for The App could not be loaded.\r\n\r\nFilepath: "
+       "C:\\App\\Gone\\Uninstall.DAT\r\nCode 4: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryRegistry fresh;
+    const UninstallKeyFacts saved = key_facts;
+    c.damage(key_facts);
+    String report;
+    WriteUninstallKey(fresh, key_facts, {}, &report);
+    key_facts = saved;
+    drive.Write("C:\\App\\Uninstall.DAT", "a\r\n");
+    Removal removal(drive.fs(), fresh, facts, ui, system);
+    LoadResult result = Load(removal);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.StartsWith(c.message)) << result.message.c_str();
+  }
+}
+
+TEST_F(RemovalTest, WindowSettingsComeBackWithTheirDefaults) {
+  key_facts.window.title = "Setup of The App";
+  key_facts.window.title_size = 1.25;
+  key_facts.window.top_color = 0x123456;
+  key_facts.window.bottom_color = 0x123456;
+  key_facts.window.copyright_color = 0x0000FF;
+  Install({});
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  EXPECT_EQ(removal.window.title, "Setup of The App");
+  EXPECT_EQ(removal.window.title_size, 1.25);
+  EXPECT_EQ(removal.window.bottom_color, 0x123456u);  // one colour
+  EXPECT_EQ(removal.window.copyright_color, 0x0000FFu);
+}
+
+TEST_F(RemovalTest, MsiRestartResultsAreSuccesses) {
+  record.msi_lines.Add("\"C:\\pkg\\a.msi\",2");
+  record.msi_lines.Add("\"C:\\pkg\\b.msi\",2");
+  Install({});
+  struct Case {
+    uint32_t result;
+    bool complete;
+    bool reboot;
+  };
+  for (const Case& c : {Case{0, true, false}, Case{3010, true, true}, Case{1641, true, true},
+                        Case{1603, false, false}}) {
+    SCOPED_TRACE(c.result);
+    system.msi_result = c.result;
+    Removal removal(drive.fs(), registry, facts, ui, system);
+    removal.dat.msi_lines = record.msi_lines;
+    RemoveMsiPackages(removal);
+    EXPECT_EQ(removal.report.empty(), c.complete);
+    EXPECT_EQ(removal.reboot_required, c.reboot);
+    EXPECT_EQ(removal.msi_left.size(), c.complete ? 0 : 2);
+  }
+}
+
+TEST_F(RemovalTest, AFailedRewriteOfTheRecordIsReported) {
+  Install({"C:\\App\\a.txt"});
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  drive.fs().SetAttributes("C:\\App\\Uninstall.DAT", kAttrReadOnly);
+  RewriteUninstallDat(removal);
+  EXPECT_EQ(removal.report.text(), "M58 C:\\App\\Uninstall.DAT\r\n");
+}
+
+#endif
+
+}  // namespace
+}  // namespace tess::testing

@@ -1,0 +1,51 @@
+// Step H: the product's own key below Software, machine-wide and in every profile,
+// with the parents that it leaves empty.
+#include "uninstall/removal.h"
+#include "uninstall/removal_guards.h"
+
+namespace tess {
+namespace {
+
+constexpr int32_t kMaxKeys = 20;
+
+// The parent path of a key path ("A\B\C" gives "A\B"); empty at the top.
+String ParentKey(const String& path) {
+  const int32_t slash = path.FindLastByte('\\');
+  return slash < 0 ? String() : path.Left(slash);
+}
+
+// Deletes path with its tree below `root`, then its parents while they are empty, never
+// "Software" itself.
+void DeleteWithEmptyParents(RegistryKey& root, const String& path) {
+  if (root.DeleteKey(path) == kRegDeleteError) return;
+  String parent = ParentKey(path);
+  for (int32_t i = 1; i < kMaxKeys && !parent.EqualsNoCase("Software") && !parent.empty(); ++i) {
+    if (root.DeleteKey(parent, kRegDeleteOnlyIfEmpty) != kRegDeleted) return;
+    parent = ParentKey(parent);
+  }
+}
+
+}  // namespace
+
+void RemoveProductKey(Removal& r) {
+  String name = r.key.ReadString("ProductRegistry");
+  name.Trim();
+  while (name.StartsWith('\\')) name.Delete(0, 1);
+  while (name.EndsWith('\\')) name.Truncate(name.length() - 1);
+  if (name.empty()) return;
+  const String path = "Software\\" + name;
+  if (IsRemovableRegistryKey(RegistryRoot::kLocalMachine, path)) {
+    RegistryKey machine(r.registry);
+    if (machine.Open(RegistryRoot::kLocalMachine, String(), kRegOpenExisting,
+                     kRightsFull | r.ViewBits())) {
+      DeleteWithEmptyParents(machine, path);
+    }
+    ForEachUserProfile(r.registry, r.ViewBits(), [&path](RegistryKey& profile) {
+      DeleteWithEmptyParents(profile, path);
+      return true;
+    });
+  }
+  r.key.DeleteValue("ProductRegistry");
+}
+
+}  // namespace tess
