@@ -36,6 +36,8 @@ String NotifyAddress(const String& url, const String& version) {
 }
 
 bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
+  // An uninstallation reads no package, so nothing has set up the file layer yet.
+  if (!context.fs) context.fs = &SystemFileSystem();
   context.uninstall_run = std::make_shared<UninstallRun>(context);
   context.messages = MessageOfRun;
   Removal& removal = context.uninstall_run->removal;
