@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include "engine/install_context.h"
+#include "install/batch_runner.h"
 #include "system/dll_loading.h"
 #include "system/path.h"
-#include "uninstall/self_deletion.h"
+#include "system/processes.h"
 #include "uninstall/uninstall_run.h"
 
 namespace tess {
@@ -171,40 +172,14 @@ class Win32Removal : public RemovalSystem {
     constexpr DWORD kForceDelete = 0x1;  // SUOI_FORCEDELETE
     return uninstall && uninstall(Wide(inf_file_name).c_str(), kForceDelete, nullptr);
   }
-  // The batch lies in a private folder of its own; it runs in the given directory.
-  void RunBatch(const String& text, const String& working_dir, bool) override {
-    if (text.IsBlank()) return;
-    const String folder = CreatePrivateTempFolder(*context_.fs);
-    if (folder.empty()) return;
-    const String path = JoinPath(folder, "SETUPBAT.BAT");
-    String batch = "@echo off\r\n";
-    for (String line : text.Split('\n')) {
-      line.RemoveTrailing('\r');
-      batch += line + "\r\n";
-    }
-    if (WriteWholeFile(*context_.fs, path, batch.c_str(), batch.length()) == FileError::kSuccess) {
-      std::wstring system = SystemFolder();
-      RunHiddenAndWait(L"\"" + system + L"\\cmd.exe\" /c \"" + Wide(path) + L"\"",
-                       Wide(working_dir));
-      context_.fs->RemoveFile(path);
-    }
-    context_.fs->RemoveFolder(folder);
+  // The batch runner writes the batch in a private folder of its own and runs it in the
+  // given directory.
+  void RunBatch(const String& text, const String& working_dir, bool option) override {
+    tess::RunBatch(context_, working_dir, option, text, String());
   }
   // PATH edits come with the PATH integration.
   String RemoveFromPath(const String&) override { return String(); }
-  void RestartSystem() override {
-    HANDLE token = nullptr;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
-      TOKEN_PRIVILEGES privileges = {};
-      privileges.PrivilegeCount = 1;
-      privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-      if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-      }
-      CloseHandle(token);
-    }
-    ExitWindowsEx(EWX_REBOOT, 0);
-  }
+  void RestartSystem() override { tess::RestartSystem(); }
 
  private:
   InstallContext& context_;

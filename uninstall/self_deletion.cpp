@@ -1,7 +1,6 @@
 #include "uninstall/self_deletion.h"
 
 #include "system/path.h"
-#include "system/random.h"
 
 namespace tess {
 namespace {
@@ -10,20 +9,6 @@ constexpr int32_t kMaxFolderLevels = 50;
 constexpr int32_t kDeleteAttempts = 30;
 
 }  // namespace
-
-String CreatePrivateTempFolder(FileSystem& fs) {
-  const String temp = fs.TempFolder();
-  if (temp.empty()) return String();
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    uint8_t random[12];
-    if (!RandomBytes(random, sizeof random)) return String();
-    String name = "tess-";
-    for (uint8_t byte : random) name.AppendFormat("%02x", byte);
-    const String folder = JoinPath(temp, name);
-    if (fs.CreateFolder(folder) == 0) return folder;
-  }
-  return String();
-}
 
 String BatchQuoted(const String& path) {
   String text = path;

@@ -1,15 +1,10 @@
-// The batch that deletes the uninstaller after the run, and the private folder it and
-// the removal's other batches are written in.
+// The batch that deletes the uninstaller after the run.
 #pragma once
 
 #include "core/string.h"
 #include "system/file_layer.h"
 
 namespace tess {
-
-// A new folder with an unpredictable name in the system's temporary folder, which only
-// this run knows; empty when none could be made.
-String CreatePrivateTempFolder(FileSystem& fs);
 
 // The self-deletion batch: deletes the uninstaller (a bounded number of attempts while
 // the running uninstaller exits), removes the then-empty uninstall-data folders and

@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "engine/install_context.h"
 #include "system/os_info.h"
+#include "system/private_folder.h"
 #include "system/reboot_ops.h"
 #include "ui/installer_window.h"
 #include "ui/message_box.h"
@@ -99,8 +100,8 @@ void StartSelfDeletion(InstallContext& context) {
   const Removal& removal = context.uninstall_run->removal;
   // Another copy of the engine (a downloaded setup.exe run with /u:) deletes nothing.
   if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller)) return;
-  const String folder = CreatePrivateTempFolder(*context.fs);
-  if (folder.empty()) return;
+  String folder;
+  if (CreatePrivateTempFolder(*context.fs, &folder) != 0) return;
   LaunchSelfDeletion(context, folder,
                      ComposeSelfDeletionBatch(removal.registered_uninstaller, removal.install_dir,
                                               removal.uninstall_subdir, folder));

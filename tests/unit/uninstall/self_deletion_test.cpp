@@ -29,18 +29,5 @@ TEST(SelfDeletion, OnlyTheRegisteredUninstallerDeletesItself) {
   EXPECT_FALSE(IsRegisteredUninstaller("C:\\App\\uninst.exe", ""));
 }
 
-#if defined(TESS_HAVE_SCRATCH_DRIVE)
-TEST(SelfDeletion, PrivateFoldersAreNewAndUnpredictable) {
-  ScratchDrive drive;
-  const String a = CreatePrivateTempFolder(drive.fs());
-  const String b = CreatePrivateTempFolder(drive.fs());
-  ASSERT_FALSE(a.empty());
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(a.StartsWith("T:\\Temp\\tess-"));
-  EXPECT_EQ(a.length(), static_cast<int32_t>(sizeof "T:\\Temp\\tess-") - 1 + 24);
-  EXPECT_TRUE(drive.Exists(a));
-}
-#endif
-
 }  // namespace
 }  // namespace tess::testing
