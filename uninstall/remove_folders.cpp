@@ -67,6 +67,12 @@ void RemoveFolders(Removal& r) {
   for (const String& folder : folders) {
     r.ui.ShowFile(folder);
     RemoveEmptyChain(r, folder, shell_folders, r.install_dir, 0x7FFFFFFF, true);
+    // A folder that still holds a file that could not be removed stays listed, so that a
+    // later run removes it with the file.
+    if (!SamePathIgnoringCase(folder, r.install_dir) && FolderExists(r.fs, folder) &&
+        !IsProtectedFolder(folder, shell_folders)) {
+      r.left.RecordUninstallPath(folder, UninstallPathKind::kFolder);
+    }
   }
 }
 

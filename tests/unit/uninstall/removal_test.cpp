@@ -33,34 +33,36 @@ TEST_F(RemovalTest, RemovesFilesFoldersAndTheRegistration) {
 }
 
 TEST_F(RemovalTest, AFileInUseStaysListedWithTheKey) {
-  Install({"C:\\App\\a.txt", "C:\\App\\held.dll"});
+  Install({"C:\\App\\a.txt", "C:\\App\\Data\\held.dll"});
   std::unique_ptr<FileHandle> held;
   OpenRequest request;
-  ASSERT_EQ(drive.fs().Open("C:\\App\\held.dll", request, &held), 0u);
+  ASSERT_EQ(drive.fs().Open("C:\\App\\Data\\held.dll", request, &held), 0u);
 
   Removal removal(drive.fs(), registry, facts, ui, system);
   ASSERT_TRUE(Load(removal, /*automatic=*/false).ok);
   EXPECT_FALSE(RemoveProduct(removal));
   EXPECT_FALSE(drive.Exists("C:\\App\\a.txt"));
-  EXPECT_TRUE(drive.Exists("C:\\App\\held.dll"));
+  EXPECT_TRUE(drive.Exists("C:\\App\\Data\\held.dll"));
   EXPECT_TRUE(KeyExists());
   EXPECT_TRUE(system.batches.empty());
   // The report names the file, and the rewritten record lists it alone.
-  EXPECT_EQ(removal.report.text(), "M58 C:\\App\\held.dll\r\n");
+  EXPECT_EQ(removal.report.text(), "M58 C:\\App\\Data\\held.dll\r\n");
   ASSERT_FALSE(ui.boxes.empty());
-  EXPECT_EQ(ui.boxes.back().text, "Failed:\r\nM58 C:\\App\\held.dll\r\n");
+  EXPECT_EQ(ui.boxes.back().text, "Failed:\r\nM58 C:\\App\\Data\\held.dll\r\n");
   EXPECT_EQ(ui.boxes.back().caption, "M20");
   UninstallDatContents left = ReadUninstallDat(drive.Read("C:\\App\\Uninstall.DAT").c_str());
-  ASSERT_GE(left.body_lines.size(), 1);
-  EXPECT_EQ(left.body_lines[0], "C:\\App\\held.dll");
-  for (int32_t i = 1; i < left.body_lines.size(); ++i) EXPECT_TRUE(left.body_lines[i].empty());
+  // The file, and the folder that still holds it.
+  ASSERT_GE(left.body_lines.size(), 2);
+  EXPECT_EQ(left.body_lines[0], "C:\\App\\Data\\held.dll");
+  EXPECT_EQ(left.body_lines[1], "~C:\\App\\Data");
+  for (int32_t i = 2; i < left.body_lines.size(); ++i) EXPECT_TRUE(left.body_lines[i].empty());
 
   // Released, a second run removes the rest.
   held.reset();
   Removal again(drive.fs(), registry, facts, ui, system);
   ASSERT_TRUE(Load(again).ok);
   EXPECT_TRUE(RemoveProduct(again));
-  EXPECT_FALSE(drive.Exists("C:\\App\\held.dll"));
+  EXPECT_FALSE(drive.Exists("C:\\App\\Data"));
   EXPECT_FALSE(KeyExists());
 }
 
