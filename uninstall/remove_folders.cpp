@@ -39,17 +39,20 @@ void RemoveEmptyChain(Removal& r, String folder, const Vector<String>& shell_fol
   }
 }
 
-// Removes a tree depth first. A link or junction is removed itself; what it points to
-// is never entered.
-void RemoveTree(FileSystem& fs, const String& folder) {
+// Removes a tree depth first, except the file `keep`. A link or junction is removed
+// itself; what it points to is never entered.
+void RemoveTree(FileSystem& fs, const String& folder, const String& keep) {
   Vector<FileInfo> entries;
   if (fs.ListFolder(folder, &entries) != 0) return;
   for (const FileInfo& entry : entries) {
     const String path = JoinPath(folder, entry.name);
     const bool link = (entry.attributes & kAttrReparsePoint) != 0;
     if (entry.attributes & kAttrDirectory) {
-      if (!link) RemoveTree(fs, path);
-      fs.RemoveFolder(path);
+      if (!link) RemoveTree(fs, path, keep);
+      // Some systems keep a link to a folder as a file-like link.
+      if (fs.RemoveFolder(path) != 0 && link) fs.RemoveFile(path);
+    } else if (SamePathIgnoringCase(path, keep)) {
+      continue;
     } else {
       if (entry.attributes & kAttrReadOnly) fs.SetAttributes(path, kAttrNormal);
       fs.RemoveFile(path);
@@ -108,7 +111,9 @@ bool InstallDirTreeRemovable(Removal& r) {
 
 void RemoveInstallDirTree(Removal& r) {
   if (!InstallDirTreeRemovable(r)) return;
-  RemoveTree(r.fs, r.install_dir);
+  // The running uninstaller is left to the self-deletion batch, which deletes it once
+  // the run has ended.
+  RemoveTree(r.fs, r.install_dir, r.registered_uninstaller);
   r.fs.RemoveFolder(r.install_dir);
 }
 
