@@ -50,7 +50,27 @@ bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
     return true;
   };
   hooks.create_window = [&context](const Removal& r) {
-    CreateInstallerWindow(context, r.window.title.empty() ? r.display_name : r.window.title);
+    // The uninstaller shows the window the installation showed, from the key's values.
+    WindowSettings& w = context.window;
+    const UninstallWindowSettings& saved = r.window;
+    w.display_title = saved.title;
+    w.alternative_title = r.display_name;
+    w.title_color = saved.title_color;
+    w.title_size = saved.title_size;
+    w.top_color = saved.top_color;
+    w.bottom_color = saved.bottom_color;
+    w.one_color = saved.top_color == saved.bottom_color;
+    w.title_shadow = saved.title_shadow;
+    w.title_position = saved.title_position;
+    if (!saved.title_font.empty()) w.title_font = saved.title_font;
+    w.taskbar_text = saved.taskbar_text;
+    w.copyright_text = saved.copyright_text;
+    if (!saved.copyright_font.empty()) w.copyright_font = saved.copyright_font;
+    w.copyright_size = saved.copyright_size;
+    w.copyright_color = saved.copyright_color;
+    w.copyright_position = saved.copyright_pos;
+    w.maximized = r.Flag(40);
+    CreateInstallerWindow(context);
   };
   LoadResult result = LoadRemoval(removal, product_name, context.command_line.product_name,
                                   context.automatic_mode, hooks);
