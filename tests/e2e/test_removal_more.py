@@ -137,8 +137,10 @@ def test_guards(driver, wine_prefix, tools, engine):
 
     failures = []
     for name, directory, options, extra, prepare, survivors, command in cases:
-        installer = build(tools, "guard-" + re.sub(r"\W+", "-", name), options=options,
-                          extra=extra)
+        # Without the progress page: these runs are about what survives, and a page being
+        # built could be taken for a box under load.
+        installer = build(tools, "guard-" + re.sub(r"\W+", "-", name),
+                          options=options + "\nprogress_page = false", extra=extra)
         if prepare and "junction" not in name:
             prepare()
         install(driver, wine_prefix, installer, directory)
