@@ -30,9 +30,14 @@ uint32_t LockAwareError(FileSystem& fs, const String& destination, uint32_t erro
 }
 
 // One attempt to put the content at the destination; the system error of a failure.
-uint32_t Attempt(FileSystem& fs, const FileWriteRequest& r) {
+// A new file is stamped with the record date by the handle that wrote it (*stamped).
+uint32_t Attempt(FileSystem& fs, const FileWriteRequest& r, bool* stamped) {
+  *stamped = false;
   if (r.staged_path.empty()) {
-    if (ReplaceFileContents(fs, r.destination, r.bytes, r.size) == FileError::kSuccess) return 0;
+    const FileTime date = FileTimeFromStored(r.date);
+    if (ReplaceFileContents(fs, r.destination, r.bytes, r.size, date ? &date : nullptr, stamped) ==
+        FileError::kSuccess)
+      return 0;
     uint32_t error = fs.LastError();
     return error ? error : syserr::kWriteFault;
   }
@@ -61,8 +66,9 @@ bool ReadsBack(FileSystem& fs, const FileWriteRequest& r) {
   return !r.staged_path.empty() ? sum.Value() == r.staged_checksum : true;
 }
 
-void StampWritten(FileSystem& fs, const FileWriteRequest& r) {
-  if (FileTime t = FileTimeFromStored(r.date)) SetFileTimes(fs, r.destination, t, t);
+void StampWritten(FileSystem& fs, const FileWriteRequest& r, bool times_stamped) {
+  if (FileTime t = FileTimeFromStored(r.date); t && !times_stamped)
+    SetFileTimes(fs, r.destination, t, t);
   if (r.attributes != -1)
     SetFileAttributesMasked(fs, r.destination, static_cast<uint32_t>(r.attributes),
                             kRecordAttributeMask);
@@ -96,11 +102,12 @@ FileWriteResult WriteInstalledFile(FileSystem& fs, const FileWriteRequest& r) {
   if (r.staging_error) error = r.staging_error;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     if (attempt > 0) fs.Sleep(kWriteRetryDelayMs);
-    error = Attempt(fs, r);
+    bool stamped = false;
+    error = Attempt(fs, r, &stamped);
     if (error == 0) {
       staged_left = false;
       if (!r.verify || ReadsBack(fs, r)) {
-        StampWritten(fs, r);
+        StampWritten(fs, r, stamped);
         result.outcome = FileWriteOutcome::kWritten;
         return result;
       }

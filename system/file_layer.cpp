@@ -318,8 +318,7 @@ uint32_t GetFileAttributesOf(FileSystem& fs, const String& path) {
   return attributes;
 }
 
-bool SetFileAttributesMasked(FileSystem& fs, const String& path, uint32_t value,
-                             uint32_t mask) {
+bool SetFileAttributesMasked(FileSystem& fs, const String& path, uint32_t value, uint32_t mask) {
   uint32_t old = GetFileAttributesOf(fs, path);
   if (old == kAttrInvalid) return false;
   // "Directory" and "normal" are states, not attributes that can be set.
@@ -347,8 +346,7 @@ bool GetLastWriteTime(FileSystem& fs, const String& path, FileTime* time) {
 bool SetFileTimes(FileSystem& fs, const String& path, FileTime creation, FileTime last_write) {
   FileObject file(fs);
   if (file.Open(path, kModeStampTimes) != FileError::kSuccess) return false;
-  return file.SetTimes(creation ? &creation : nullptr, nullptr,
-                       last_write ? &last_write : nullptr);
+  return file.SetTimes(creation ? &creation : nullptr, nullptr, last_write ? &last_write : nullptr);
 }
 
 // --- Folders and whole files
@@ -378,8 +376,9 @@ bool CreateFolderTree(FileSystem& fs, const String& path) {
   return exists;
 }
 
-FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes,
-                              int32_t count) {
+FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes, int32_t count,
+                              const FileTime* stamp, bool* stamped) {
+  if (stamped) *stamped = false;
   if (path.empty()) {
     fs.SetLastError(syserr::kInvalidName);
     return FileError::kInvalidName;
@@ -395,6 +394,7 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
     FileObject file(fs);
     if (file.Open(path, kOpenCreateNew | kOpenNoSharingRetry) == FileError::kSuccess) {
       if (file.WriteBlock(bytes, count)) {
+        if (stamp && file.SetTimes(stamp, nullptr, stamp) && stamped) *stamped = true;
         file.Close();
         fs.SetLastError(0);
         return FileError::kSuccess;
@@ -411,8 +411,8 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
   // The temporary file must lie in the destination's folder: only a move within one
   // volume replaces the destination in one step.
   String folder = ParentFolder(path);
-  String temp = CreateUniqueTempFile(fs, folder.empty() ? String(".") : folder, String(),
-                                     kTempNoFallback);
+  String temp =
+      CreateUniqueTempFile(fs, folder.empty() ? String(".") : folder, String(), kTempNoFallback);
   if (temp.empty()) {
     // The unique-name service reports a missing folder as "not a directory"; callers
     // look for "path not found" (and create the folder then).

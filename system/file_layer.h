@@ -325,8 +325,12 @@ FileError WriteWholeFile(FileSystem& fs, const String& path, const void* bytes, 
 // destination's folder, flushes it and then moves it over the destination. Any failure
 // leaves the old file as it was and removes the temporary file; the system error of the
 // failing step stays set. A destination that does not exist yet is written in place,
-// and removed again when the write fails.
-FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes, int32_t count);
+// and removed again when the write fails. With stamp, a file written in place gets it as
+// its creation and last-write time through the handle that wrote it (no second open);
+// *stamped tells whether that was done (a replaced file is stamped by the caller, after
+// the move).
+FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* bytes, int32_t count,
+                              const FileTime* stamp = nullptr, bool* stamped = nullptr);
 // Appends bytes at the end of a file, creating it when missing.
 FileError AppendToFile(FileSystem& fs, const String& path, const void* bytes, int32_t count);
 // Reads a whole file (kTooLarge above 1 GiB).

@@ -168,6 +168,28 @@ TEST(InstallFiles, OverwriteModesAndTestsDecideAgainstSeededDestinations) {
   }
 }
 
+TEST(InstallFiles, ANewFileIsStampedByTheHandleThatWroteIt) {
+  // A new file is opened once: its date goes through the handle that wrote it. An
+  // existing one is replaced through a temporary file and stamped after the move.
+  for (bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing" : "new");
+    FileInstallDrive drive;
+    const String destination = "C:\\App\\a.dll";
+    if (existed) drive.Write(destination, "old");
+    TestArchive archive = MakeArchive({{Record("a.dll"), "new"}}, 4096);
+    FileInstallJob job = drive.Job(archive);
+    drive.fs().opens.clear();
+    InstallFiles(job);
+    EXPECT_EQ(drive.Read(destination), "new");
+    FileTime t;
+    ASSERT_TRUE(GetLastWriteTime(drive.fs(), destination, &t));
+    EXPECT_EQ(StoredFromFileTime(t), (StoredDateTime{2020, 6, 15, 12, 0, 0}));
+    if (!existed) {
+      EXPECT_EQ(drive.fs().opens[destination.Lowered().str()], 1);
+    }
+  }
+}
+
 TEST(InstallFiles, RecordAttributesAndTheWriteFailureEntry) {
   FileInstallDrive drive;
   FileRecord hidden = Record("h.txt");

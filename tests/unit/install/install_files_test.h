@@ -23,6 +23,13 @@ class VersionedFileSystem : public HostFileSystem {
  public:
   using HostFileSystem::HostFileSystem;
   std::map<std::string, std::string> versions;  // lower-cased path -> version text
+  std::map<std::string, int> opens;  // lower-cased path -> times opened successfully
+  uint32_t Open(const String& path, const OpenRequest& request,
+                std::unique_ptr<FileHandle>* handle) override {
+    uint32_t error = HostFileSystem::Open(path, request, handle);
+    if (error == 0) ++opens[path.Lowered().str()];
+    return error;
+  }
   uint32_t VersionString(const String& path, const char*, String* value) override {
     auto it = versions.find(path.Lowered().str());
     if (it == versions.end()) return HostFileSystem::VersionString(path, "", value);
