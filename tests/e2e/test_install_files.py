@@ -395,11 +395,15 @@ def good_archives(tools):
         "date = 2024-01-15T12:00:00",
     ]), {"a.txt": "first file\r\n", "zz-the-last-record-with-a-long-name.txt": "last\r\n"})
     return {level: tools.build(project, f"good-{level}", "--level", level, "--verify-checksums")
-            for level in ("store", "fast")}
+            for level in ("store", "fast", "max")}
 
 
 @pytest.mark.parametrize("level, field, code", [
     ("fast", ["chunk-output-size"], 60),
+    ("max", ["chunk-output-size"], 60),  # the stream ends before the announced size
+    ("max", ["chunk-output-size", "-1"], 60),  # the stream runs on past it
+    ("max", ["chunk-byte"], 62),
+    ("max", ["chunk-length", "0x7fffffff"], 63),  # the stream is cut off
     ("store", ["chunk-length", "0"], 61),
     ("store", ["chunk-byte"], 62),
     ("store", ["chunk-length", "0x7fffffff"], 63),

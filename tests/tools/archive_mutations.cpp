@@ -131,10 +131,11 @@ void MutateArchive(std::string& f, const builder::InstallerReport& report, int64
   if (field == "chunk-byte") {
     *edit.Byte(edit.first().stored() + edit.first().length / 2) ^= 0x5A;
   } else if (field == "chunk-output-size") {
-    // The decoder then cannot produce exactly the announced size.
+    // The decoder then cannot produce exactly the announced size: with more, the stream
+    // ends early; with less (VALUE -1), it runs on past it.
     if (!packed) Die("the chunks are not packed");
     uint8_t* size = edit.Byte(edit.first().stored() + 4);
-    StoreU32(size, LoadU32(size) + 1);
+    StoreU32(size, LoadU32(size) + static_cast<uint32_t>(value ? std::atoi(value) : 1));
     edit.FixChunk(edit.first());
   } else if (packed) {
     Die(field + " needs plain chunks (build at level store)");

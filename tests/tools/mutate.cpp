@@ -25,7 +25,8 @@
 // lie in the first chunk and the last record in the last chunk:
 //   chunk-byte                one stored byte of the first chunk, its checksum left (62
 //                             when chunk checksums are verified)
-//   chunk-output-size         the first packed chunk announces one byte more (60)
+//   chunk-output-size [DELTA] the first packed chunk announces DELTA bytes more (default 1;
+//                             60, also for -1)
 //   record-kind VALUE         the first record's kind (110 for 2)
 //   record-empty-name         the first record's name moved into its text field (70)
 //   record-length VALUE       the first record's length prefix (63 for 0x7fffffff or -1:
