@@ -226,6 +226,9 @@ std::string VersionText() {
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App tool("Builds Windows installers from a project file and reads them back.", "tessellon");
   tool.require_subcommand(1);
+  // Options are "--name" on every system: a Windows "/name" form would take an absolute
+  // POSIX path (as Wine passes them) for an option.
+  tool.allow_windows_style_options(false);
   tool.set_version_flag("--version", VersionText, "Show the version and where the engine is");
   tool.footer("Run 'tessellon COMMAND --help' for the options of one command.");
   // Every subcommand; a new one is one more line here.
