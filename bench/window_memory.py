@@ -81,11 +81,11 @@ def first_windows(driver, command):
     pid = driver.start_process(command)
     # The first visible window of the run (an engine before the painted window had a
     # plain one of another class).
-    driver.wait_window(pid=pid, timeout=30)
-    window = time.monotonic() - started
-    page = None
+    window = page = None
     seen = []
     try:
+        driver.wait_window(pid=pid, timeout=30)
+        window = time.monotonic() - started
         while True:
             w = driver.wait_window(pid=pid, window_class="#32770", timeout=30, skip=seen)
             if bench.is_progress_page(w):
@@ -134,9 +134,11 @@ def main(argv):
                 windows.append(w)
                 pages.append(p)
             shown = [p for p in pages if p is not None]
+            seen = [w for w in windows if w is not None]
             results[name] = (statistics.median(peaks), statistics.median(privates),
-                             statistics.median(windows),
-                             statistics.median(shown) if shown else None)
+                             statistics.median(seen) if seen else None,
+                             statistics.median(shown) if shown else None,
+                             m["exit_code"])
         driver.stop()
     finally:
         prefix.stop()
@@ -144,11 +146,11 @@ def main(argv):
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"medians of {args.runs} runs, setup.exe /a of one small file under Wine:")
-    for name, (peak, private, window, page) in results.items():
+    for name, (peak, private, window, page, code) in results.items():
+        first = f"first window after {window * 1000:.0f} ms" if window else "no window seen"
         shown = f"progress page after {page * 1000:.0f} ms" if page else "no progress page"
         print(f"  {name}: peak working set {peak / (1 << 20):.1f} MiB, peak private "
-              f"{private / (1 << 20):.1f} MiB; first window after {window * 1000:.0f} ms, "
-              f"{shown}")
+              f"{private / (1 << 20):.1f} MiB; {first}, {shown}; exit code {code}")
     return 0
 
 
