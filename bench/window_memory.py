@@ -35,6 +35,10 @@ version = "1.0"
 [run]
 pacing_ms = 300
 
+[options]
+no_greeting = true
+destination_page = false
+
 [window]
 title = "Gauge for Windows"
 title_position = 2

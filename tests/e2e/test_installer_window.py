@@ -26,6 +26,11 @@ publisher = "Tessellon Tests"
 [run]
 pacing_ms = {pacing}
 
+# No wizard pages before the installation: the window and the progress page are tested.
+[options]
+no_greeting = true
+destination_page = false
+
 [window]
 taskbar_text = "{name} Setup"
 title = "{title}"
