@@ -61,6 +61,8 @@ void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
 }
 
 void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& shared_text) {
+  // Nothing to count: the machine's shared-file key is not even created.
+  if (entries.empty()) return;
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, kRightsReadWrite) ==
       kRegOpenFailed) {
