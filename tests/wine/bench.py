@@ -7,7 +7,7 @@ by CTest for the unit-test prefix:
     bench.py copy-prefix [--serve] TEMPLATE_DIR DEST_DIR
         a fresh copy of a template; with --serve, its wineserver started persistent
         and its services running, their output in DEST_DIR/wine.log
-    bench.py stop-prefix DEST_DIR                end the prefix's wineserver
+    bench.py stop-prefix [--remove] DEST_DIR     end the prefix's wineserver (and remove it)
     bench.py run-unit COMMAND...                 a unit-test program, judged by its verdict
 
 Every Wine process gets a time limit; a prefix's wineserver is started persistent
@@ -93,7 +93,7 @@ def copy_template(template_dir, dest_dir):
 # waits while the free space, less what the copies still in flight will take, would
 # not hold it and a margin for what the tests themselves write.
 DISK_MARGIN = 1 << 30
-DISK_WAIT = 900
+DISK_WAIT = 600
 
 
 def _tree_bytes(path):
@@ -671,8 +671,11 @@ def main(argv):
         return 0
     if len(argv) >= 2 and argv[0] == "run-unit":
         return run_unit(argv[1:])
-    if len(argv) == 2 and argv[0] == "stop-prefix":
-        stop_wineserver(Path(argv[1]) / "prefix", Path(argv[1]) / "home")
+    if argv[:1] == ["stop-prefix"] and len(argv) in (2, 3):
+        dest_dir = Path(argv[-1])
+        stop_wineserver(dest_dir / "prefix", dest_dir / "home")
+        if argv[1] == "--remove":
+            shutil.rmtree(dest_dir, ignore_errors=True)
         return 0
     print(__doc__, file=sys.stderr)
     return 2
