@@ -18,6 +18,7 @@
 #include "builder/extract.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
+#include "builder/manifest.h"
 #include "builder/pe_editor.h"
 #include "builder/project_build.h"
 
@@ -237,6 +238,69 @@ Command AddExtract(CLI::App& tool) {
       }};
 }
 
+// manifest writes a package manager's manifest of an installer.
+Command AddManifest(CLI::App& tool) {
+  CLI::App* c =
+      tool.add_subcommand("manifest", "Writes a package manager's manifest of an installer");
+  c->footer(
+      "The manifest takes the product name (the Uninstall key's name, as product code),\n"
+      "version, publisher, description and exit codes from the package, and the\n"
+      "installer's SHA-256. Without --output it prints the one-file form; with it, it\n"
+      "writes the version, installer and locale files a package repository takes.\n\n"
+      "Example:\n"
+      "  tessellon manifest --winget hello-setup.exe --url https://example.com/hello-setup.exe");
+  struct Args {
+    std::string installer, output;
+    bool winget = false;
+    ManifestOptions options;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to describe")
+      ->type_name("")
+      ->required();
+  c->add_flag("--winget", a->winget, "The Windows Package Manager's manifest")->required();
+  c->add_option("--url", a->options.url, "Where users download the installer")
+      ->type_name("URL")
+      ->required();
+  c->add_option("--id", a->options.identifier,
+                "The package identifier (default: Publisher.Product from the package)")
+      ->type_name("ID");
+  c->add_option("--license", a->options.license, "The licence named in the manifest")
+      ->type_name("TEXT")
+      ->default_str("Proprietary");
+  c->add_option("--locale", a->options.locale, "The manifest's locale")
+      ->type_name("LOCALE")
+      ->default_str("en-US");
+  c->add_option("-o,--output", a->output, "Write the multi-file manifest into DIR")
+      ->type_name("DIR");
+  return {c, [a](std::ostream& out, std::ostream& err) {
+            std::string bytes;
+            if (!ReadFile(a->installer, &bytes)) {
+              err << "tessellon: " << a->installer << ": cannot be read: " << std::strerror(errno)
+                  << "\n";
+              return kExitFailure;
+            }
+            const InstallerReport report = ReadInstaller(bytes);
+            if (std::string problem = ManifestProblem(report, a->options); !problem.empty()) {
+              err << "tessellon: " << a->installer << ": " << problem << "\n";
+              return kExitFailure;
+            }
+            if (a->output.empty()) {
+              out << WingetSingleton(report, bytes, a->options);
+              return kExitSuccess;
+            }
+            std::filesystem::create_directories(a->output);
+            for (const ManifestFile& f : WingetMultiFile(report, bytes, a->options)) {
+              const std::filesystem::path path = std::filesystem::path(a->output) / f.name;
+              std::ofstream file(path, std::ios::binary);
+              file << f.text;
+              if (!file.flush()) throw BuildError(path.string() + ": cannot be written");
+              out << path.string() << "\n";
+            }
+            return kExitSuccess;
+          }};
+}
+
 // CLI11's messages in the words of the other errors: the option first, then what it
 // expected.
 std::string UsageMessage(const std::string& what) {
@@ -273,10 +337,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   tool.footer("Run 'tessellon COMMAND --help' for the options of one command.");
   // Every subcommand; a new one is one more line here.
   const Command commands[] = {
-      AddBuild(tool),
-      AddReport(tool, false),
-      AddReport(tool, true),
-      AddExtract(tool),
+      AddBuild(tool),   AddReport(tool, false), AddReport(tool, true),
+      AddExtract(tool), AddManifest(tool),
   };
   if (argc < 2) {
     err << tool.help();

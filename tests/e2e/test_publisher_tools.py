@@ -2,7 +2,8 @@
 files byte for byte with their dates and stops on every broken installer with the
 engine's code, leaving nothing behind; a package with the conventional exit codes ends
 each of its runs, installation and removal, with the code deployment tools expect,
-and one without them ends as it always did."""
+and one without them ends as it always did; `tessellon manifest --winget` describes what
+the installer registers, with switches that install it silently."""
 
 import hashlib
 import json
@@ -262,3 +263,89 @@ def test_removal_ends_with_the_code_of_its_outcome(driver, wine_prefix, tools, l
                              "/reg:32"],
                             timeout=60)
         remove_product(driver, wine_prefix)
+
+
+# --- manifest
+
+# The keys that the manifest schema requires of each kind of file.
+REQUIRED = {
+    "singleton": {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher",
+                  "PackageName", "License", "ShortDescription", "Installers", "ManifestType",
+                  "ManifestVersion"},
+    "version": {"PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType",
+                "ManifestVersion"},
+    "installer": {"PackageIdentifier", "PackageVersion", "Installers", "ManifestType",
+                  "ManifestVersion"},
+    "defaultLocale": {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher",
+                      "PackageName", "License", "ShortDescription", "ManifestType",
+                      "ManifestVersion"},
+}
+
+
+def manifest(tools, installer, *args):
+    return subprocess.run([str(tools.builder), "manifest", "--winget", str(installer), "--url",
+                           "https://downloads.example.com/widget-setup.exe", *map(str, args)],
+                          capture_output=True, text=True, timeout=60)
+
+
+def test_manifest_describes_what_the_installer_registers(driver, wine_prefix, tools):
+    yaml = pytest.importorskip("yaml")
+    name = "Widget #2 & Co"  # unquoted, YAML would read a comment into it
+    project = tools.project("manifest", "\n".join([
+        "[product]", f"name = {json.dumps(name)}", 'version = "3.2.1"',
+        'publisher = "Acme Software"', 'description = "Widgets, # and more"',
+        "[options]", "conventional_exit_codes = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a\r\n"})
+    installer = tools.build(project, "manifest")
+
+    result = manifest(tools, installer)
+
+    assert result.returncode == 0, result.stderr
+    document = yaml.safe_load(result.stdout)
+    assert REQUIRED["singleton"] <= set(document)
+    assert document["ManifestType"] == "singleton"
+    assert document["PackageIdentifier"] == "AcmeSoftware.Widget2Co"
+    assert document["PackageVersion"] == "3.2.1"
+    assert document["ShortDescription"] == "Widgets, # and more"
+    [entry] = document["Installers"]
+    assert entry["InstallerSha256"] == sha256(installer).upper()
+    assert entry["ProductCode"] == name
+    assert {c["InstallerReturnCode"] for c in entry["ExpectedReturnCodes"]} == {1602, 3010}
+
+    # The silent switch installs it, and the product code names its Uninstall key.
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\{installer.name}"))
+    switch = entry["InstallerSwitches"]["Silent"]
+    location = entry["InstallerSwitches"]["InstallLocation"].replace(
+        "<INSTALLPATH>", "C:\\Products\\Widget")
+    assert run_to_end(driver, program.command(f"{switch} {location}"),
+                      timeout=120).exit_code == 0
+    key = f"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{entry['ProductCode']}"
+    values = wine_prefix.run(["reg", "query", key, "/reg:32"], timeout=60).stdout.decode()
+    assert "3.2.1" in values and "Acme Software" in values
+    [apps] = entry["AppsAndFeaturesEntries"]
+    assert (apps["DisplayName"], apps["DisplayVersion"], apps["Publisher"]) == (
+        name, "3.2.1", "Acme Software")
+    assert wine_prefix.host_path("C:\\Products\\Widget\\a.txt").is_file()
+    quiet = [line for line in values.splitlines() if "QuietUninstallString" in line][0]
+    assert run_to_end(driver, quiet.split("REG_SZ", 1)[1].strip(), timeout=60).exit_code == 0
+
+    out = tools.out_dir / "manifests"
+    result = manifest(tools, installer, "-o", out)
+    assert result.returncode == 0, result.stderr
+    files = sorted(p.name for p in out.iterdir())
+    assert files == ["AcmeSoftware.Widget2Co.installer.yaml",
+                     "AcmeSoftware.Widget2Co.locale.en-US.yaml", "AcmeSoftware.Widget2Co.yaml"]
+    for path in out.iterdir():
+        document = yaml.safe_load(path.read_text(encoding="utf-8"))
+        assert REQUIRED[document["ManifestType"]] <= set(document), path.name
+        assert document["PackageVersion"] == "3.2.1"
+
+
+def test_manifest_refuses_an_installer_it_cannot_describe(tools, good_installers):
+    broken = tools.mutate(good_installers["store"], "manifest-broken", "chunk-byte")
+    result = manifest(tools, broken)
+    assert result.returncode == 1 and "code 62:" in result.stderr
+    # Its project names no publisher to make an identifier of.
+    result = manifest(tools, good_installers["store"])
+    assert result.returncode == 1 and "--id" in result.stderr
