@@ -21,6 +21,7 @@
 #include "builder/manifest.h"
 #include "builder/pe_editor.h"
 #include "builder/project_build.h"
+#include "builder/signing.h"
 
 #ifndef TESS_VERSION
 #define TESS_VERSION "0"
@@ -92,12 +93,14 @@ Command AddBuild(CLI::App& tool) {
       "description and its files, and those of --files DIR (recursively).\n\n"
       "Examples:\n"
       "  tessellon build examples/hello/project.toml -o hello-setup.exe\n"
-      "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe");
+      "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe\n"
+      "  tessellon build project.toml -o setup.exe --sign-cert cert.pem --sign-key key.pem");
   struct Args {
     std::string project, engine, files, output, name, level;
     int64_t chunk_size = ContainerOptions{}.chunk_size;
     unsigned threads = 0;
     bool archive_in_file = false, strip_uninstaller = false, verify_checksums = false;
+    SigningRequest signing;
   };
   auto a = std::make_shared<Args>();
   c->add_option("PROJECT.toml", a->project, "The project file (docs/project-file.md)")
@@ -134,6 +137,18 @@ Command AddBuild(CLI::App& tool) {
               "The uninstaller is the engine without the package");
   c->add_flag("--verify-checksums", a->verify_checksums,
               "The engine checks its own checksum and every chunk's");
+  CLI::Option* cert =
+      c->add_option("--sign-cert", a->signing.certificate,
+                    "Sign the installer with this code-signing certificate (PEM or DER),\n"
+                    "through osslsigncode")
+          ->type_name("CERT")
+          ->check(Unnamed(CLI::ExistingFile));
+  CLI::Option* key = c->add_option("--sign-key", a->signing.key,
+                                   "The certificate's private key (PEM or DER, unencrypted)")
+                         ->type_name("KEY")
+                         ->check(Unnamed(CLI::ExistingFile));
+  cert->needs(key);
+  key->needs(cert);
 
   return {
       c, [a](std::ostream& out, std::ostream&) {
@@ -162,10 +177,15 @@ Command AddBuild(CLI::App& tool) {
           input.files.insert(input.files.end(), files.begin(), files.end());
         }
         TerminalProgress progress;
-        const BuildSummary s = BuildInstaller(input, &progress);
+        BuildSummary s = BuildInstaller(input, &progress);
+        if (!a->signing.certificate.empty()) {
+          SignInstaller(input.output, a->signing);
+          s.installer_size = static_cast<int64_t>(std::filesystem::file_size(input.output));
+        }
         out << input.output.string() << ": " << s.file_count << " files, " << s.content_size
             << " bytes of content, archive " << s.archive_size << " bytes in " << s.chunk_count
-            << " chunks, installer " << s.installer_size << " bytes\n";
+            << " chunks, installer " << s.installer_size << " bytes"
+            << (a->signing.certificate.empty() ? "" : ", signed") << "\n";
         return kExitSuccess;
       }};
 }

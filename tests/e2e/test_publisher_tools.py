@@ -3,10 +3,12 @@ files byte for byte with their dates and stops on every broken installer with th
 engine's code, leaving nothing behind; a package with the conventional exit codes ends
 each of its runs, installation and removal, with the code deployment tools expect,
 and one without them ends as it always did; `tessellon manifest --winget` describes what
-the installer registers, with switches that install it silently."""
+the installer registers, with switches that install it silently; an installer signed in
+its build verifies, installs and is removed by the uninstaller it wrote."""
 
 import hashlib
 import json
+import shutil
 import subprocess
 import sys
 import time
@@ -349,3 +351,67 @@ def test_manifest_refuses_an_installer_it_cannot_describe(tools, good_installers
     # Its project names no publisher to make an identifier of.
     result = manifest(tools, good_installers["store"])
     assert result.returncode == 1 and "--id" in result.stderr
+
+
+# --- signing in the build
+
+
+@pytest.fixture(scope="module")
+def certificate(tools):
+    """A code-signing certificate of the test's own, with its key."""
+    if not shutil.which("osslsigncode") or not shutil.which("openssl"):
+        pytest.skip("osslsigncode and openssl are needed")
+    key, cert = tools.out_dir / "key.pem", tools.out_dir / "cert.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                    key, "-out", cert, "-days", "2", "-subj", "/CN=Tessellon Test Signing",
+                    "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True, timeout=60)
+    return cert, key
+
+
+def signature_check(cert, path):
+    result = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                            capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize("strip", [False, True], ids=["full-uninstaller", "stripped"])
+@pytest.mark.parametrize("placement", ["section", "file"])
+def test_an_installer_signed_in_its_build_installs_and_its_uninstaller_removes_it(
+        driver, wine_prefix, tools, certificate, placement, strip):
+    cert, key = certificate
+    label = f"signed-build-{placement}-{'stripped' if strip else 'full'}"
+    product = f"Signed {placement} {'stripped' if strip else 'full'}"
+    project = tools.project(label, "\n".join([
+        "[product]", f'name = "{product}"', 'version = "1.0"',
+        "[options]", "conventional_exit_codes = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+        "[[file]]", 'source = "b.bin"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "signed product\r\n", "b.bin": bytes(range(256)) * 64})
+    options = ["--verify-checksums", "--sign-cert", cert, "--sign-key", key]
+    options += ["--archive-in-file"] if placement == "file" else []
+    options += ["--strip-uninstaller"] if strip else []
+    installer = tools.build(project, label, *options)
+
+    code, words = signature_check(cert, installer)
+    assert code == 0, words
+    ok, line = tools.verify(installer)
+    assert ok and "signed (certificate table of" in line, line
+
+    target = f"C:\\Products\\{label}"
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\{installer.name}"))
+    assert run_to_end(driver, program.command(f'/a /d:"{target}"'), timeout=120).exit_code == 0
+    assert wine_prefix.host_path(f"{target}\\a.txt").read_bytes() == b"signed product\r\n"
+    uninstaller = f"{target}\\Uninstall\\Uninstall.exe"
+    # A full uninstaller is the signed installer's copy and keeps a valid signature; a
+    # stripped one has lost the bytes it signed and carries none.
+    code, words = signature_check(cert, wine_prefix.host_path(uninstaller))
+    if strip:
+        assert code != 0 and "No signature found" in words, words
+    else:
+        assert code == 0, words
+
+    outcome = run_to_end(driver, f'"{uninstaller}" /a /u:"{product}"', timeout=120)
+
+    assert outcome.exit_code == 0, outcome.windows
+    assert not wine_prefix.host_path(f"{target}\\a.txt").exists()
