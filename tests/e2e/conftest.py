@@ -24,6 +24,7 @@ Paths come from options or, as CTest passes them, environment variables:
 """
 
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -52,6 +53,8 @@ OPTIONS = {
 
 # Where a group puts the programs it runs, inside its prefix.
 BENCH_DIR = "C:\\bench"
+# A failed group keeps its prefix for inspection only while this much disk stays free.
+KEEP_FAILED_PREFIX_FREE = 20 << 30
 
 
 def pytest_addoption(parser):
@@ -122,7 +125,14 @@ def wine_prefix(request, pytestconfig, work_dir, display):
     yield prefix
     prefix.stop()
     failed = pytestconfig.stash.get(_failed_groups, set())
-    if (request.module.__name__, arch) in failed or os.environ.get("TESS_KEEP_PREFIXES"):
+    keep = os.environ.get("TESS_KEEP_PREFIXES")
+    if (request.module.__name__, arch) in failed and not keep:
+        # A failed group's prefix helps to find the fault, but not at the price of
+        # the disk the other groups still need.
+        keep = shutil.disk_usage(prefix.work_dir).free > KEEP_FAILED_PREFIX_FREE
+        if not keep:
+            print(f"\nremoved the failed group's prefix {prefix.work_dir}: the disk is short")
+    if keep:
         print(f"\nkept the prefix of {group}: {prefix.work_dir}")
     else:
         prefix.remove()
