@@ -7,6 +7,7 @@
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
 #include "builder/run_program.h"
+#include "builder/utf8_path.h"
 
 namespace tess::builder {
 namespace fs = std::filesystem;
@@ -60,13 +61,13 @@ void SignInstaller(const fs::path& installer, const SigningRequest& request) {
       end = words.find('\n', end == 0 ? 0 : end + 1);
     words = words.substr(0, end);
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
-    throw BuildError(installer.string() + ": osslsigncode could not sign it" +
+    throw BuildError(PathToUtf8(installer) + ": osslsigncode could not sign it" +
                      (result.error.empty() ? "" : " (" + result.error + ")") +
                      (words.empty() ? "" : ":\n" + words));
   }
   const InstallerReport report = ReadInstaller(ReadAll(signed_copy));
   if (report.result != 0 || !report.section.HasCertificate()) {
-    throw BuildError(installer.string() + ": the signed installer does not read back (" +
+    throw BuildError(PathToUtf8(installer) + ": the signed installer does not read back (" +
                      (report.result != 0 ? report.failure : "no certificate table") + ")");
   }
   fs::rename(signed_copy, installer);
