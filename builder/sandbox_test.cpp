@@ -96,6 +96,19 @@ void MakeShellFoldersReal(const fs::path& prefix) {
   }
 }
 
+// A snapshot without what Wine keeps for itself whatever program runs: the console
+// host's settings (HKCU\Console), which it writes the first time any program opens a
+// console window, such as a product's batch.
+PrefixSnapshot Snapshot(const fs::path& prefix) {
+  PrefixSnapshot s = TakeSnapshot(prefix, kStagingFolder);
+  auto system_owned = [](const std::string& id) {
+    return id.rfind("k:hkcu\\console", 0) == 0 || id.rfind("v:hkcu\\console", 0) == 0;
+  };
+  std::erase_if(s.registry.keys, [&](const auto& entry) { return system_owned(entry.first); });
+  std::erase_if(s.registry.values, [&](const auto& entry) { return system_owned(entry.first); });
+  return s;
+}
+
 std::string FindRemovalCommand(const SnapshotDiff& installed, const PrefixSnapshot& snapshot) {
   for (const std::string& key : installed.keys_added) {
     const size_t at = Lower(key).find(Lower(kUninstallKey));
@@ -180,12 +193,12 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   const std::string name = PathToUtf8(options.installer.filename());
   fs::copy_file(options.installer, staging / options.installer.filename());
 
-  const PrefixSnapshot first = TakeSnapshot(prefix, kStagingFolder);
+  const PrefixSnapshot first = Snapshot(prefix);
   // A session that opens a (hidden) window, and with it the desktop, as the installation
   // will, and does nothing else.
   wine.Run({"wine", "rundll32.exe", "user32.dll,GetDesktopWindow"});
   wine.Settle();
-  const PrefixSnapshot before = TakeSnapshot(prefix, kStagingFolder);
+  const PrefixSnapshot before = Snapshot(prefix);
   const std::set<std::string> noise = ChangedIdentities(first, before);
 
   const std::string installer_path = std::string("C:\\") + kStagingFolder + "\\" + name;
@@ -195,7 +208,7 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   wine.Settle();
   r.install_seconds = Since(start);
   r.install_exit = install.exit_code;
-  const PrefixSnapshot installed = TakeSnapshot(prefix, kStagingFolder);
+  const PrefixSnapshot installed = Snapshot(prefix);
   r.installed = DiffSnapshots(before, installed, noise);
   for (const FileFact& f : r.installed.files_added)
     if (IsShortcut(f.path)) r.shortcuts.push_back(f.path);
@@ -240,7 +253,7 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
     // A restart carries out what the removal left to it.
     wine.Run({"wineboot", "-r"});
     wine.Settle();
-    removed = TakeSnapshot(prefix, kStagingFolder);
+    removed = Snapshot(prefix);
   }
   r.residue = FindResidue(before, installed, removed, noise);
   std::vector<std::string> kept_names;
