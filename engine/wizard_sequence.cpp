@@ -18,7 +18,10 @@
 #include "system/registry.h"
 #include "ui/message_box.h"
 #include "ui/page_rules.h"
+#include "ui/progress_page.h"
 #include "ui/wizard_pages.h"
+#include "uninstall/removal.h"
+#include "uninstall/uninstall_run.h"
 
 namespace tess {
 namespace {
@@ -34,6 +37,9 @@ constexpr int kFlagRefuseNetwork = 37;
 constexpr int kFlagNoGreeting = 43;
 constexpr int kFlagWarnBelowVersion = 44;
 constexpr int kFlagRefuseRemovable = 55;
+constexpr uint8_t kCloseAtInstallation = 0x1;
+constexpr uint8_t kCloseAtUninstallation = 0x2;
+constexpr unsigned kBoxTypeRetryCancel = 0x5;
 
 String Message(InstallContext& context, int number) {
   return context.setup.Languages.LookupMessage(number);
@@ -61,6 +67,40 @@ void ShowTextPages(InstallContext& context, TextPageKind kind, const Array<Strin
     if (text.empty()) continue;
     ExpandTextPlaceholders(text, DefaultSystemFacts(), context.path_context);
     if (ShowTextPage(context, kind, text) == kPageCancelled) CancelRun(context);
+  }
+}
+
+// The programs the package lists are asked to close, or the user is asked to close
+// them; the entries for the uninstallation stay for its record.
+void CloseListedPrograms(InstallContext& context) {
+  Array<AutoCloseEntry>& entries = context.setup.AutoCloseEntries;
+  if (entries.empty()) return;
+  std::unique_ptr<RemovalSystem> system = MakeSystemRemoval(context);
+  for (const ProgramWindow& window : system->TopLevelWindows()) {
+    const AutoCloseEntry* entry = MatchAutoClose(entries, kCloseAtInstallation, window);
+    if (!entry) continue;
+    if (entry->action != 2) {
+      system->CloseProgramWindow(window.handle, entry->action == 1);
+      continue;
+    }
+    while (system->WindowExists(window.handle)) {
+      String text = FormatUntrusted(Message(context, 99), {entry->program_name});
+      ExpandTextPlaceholders(text, DefaultSystemFacts(), context.path_context);
+      if (MessageBoxLocal(context, nullptr, text, Message(context, 65),
+                          kBoxTypeRetryCancel | kBoxIconExclamation) == kBoxCancel) {
+        CancelRun(context);
+      }
+    }
+  }
+  Array<AutoCloseEntry> kept;
+  for (const AutoCloseEntry& entry : entries) {
+    if (entry.phase & kCloseAtUninstallation) kept.Add(entry);
+  }
+  entries = kept;
+  // The closed programs get a moment to go before anything is written.
+  for (int slice = 0; slice < 17; ++slice) {
+    PumpMessages();
+    context.fs->Sleep(20);
   }
 }
 
@@ -249,6 +289,7 @@ void RunPagesBeforeInstall(InstallContext& context) {
     ShowTextPages(context, TextPageKind::kLicense, setup.LicenseTexts, 63);
     ShowTextPages(context, TextPageKind::kReadme, setup.ReadmeTexts, 64);
   }
+  CloseListedPrograms(context);
   DecideInstallationDirectory(context);
   DecideStartMenuFolder(context);
   SyncPathContext(context);
