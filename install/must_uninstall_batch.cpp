@@ -43,11 +43,12 @@ uint32_t WriteNewFile(FileSystem& fs, const String& path, const String& bytes) {
 }  // namespace
 
 String MustUninstallBatchText(const String& uninstall_command, const String& installer_command,
-                              const String& batch_path, const String& folder) {
-  // The interpreter has read the whole last line before it deletes the file, so the
-  // folder goes in the same line.
-  return CommandLine(uninstall_command) + CommandLine(installer_command) +
-         CommandLine("del \"" + batch_path + "\" & rmdir \"" + folder + "\"");
+                              const String& batch_path, const String& folder, bool nt) {
+  // A running batch may still be open while its last line runs (the interpreter of some
+  // systems keeps it open), so the folder goes as a tree, batch included, rather than
+  // file first and folder after.
+  const String removal = nt ? "rd /s /q \"" + folder + "\"" : "del \"" + batch_path + "\"";
+  return CommandLine(uninstall_command) + CommandLine(installer_command) + CommandLine(removal);
 }
 
 uint32_t StartMustUninstallBatch(MustUninstallServices& services, const String& uninstall_command,
@@ -56,12 +57,14 @@ uint32_t StartMustUninstallBatch(MustUninstallServices& services, const String& 
   String folder;
   if (uint32_t error = services.create_private_folder(&folder); error != 0) return error;
   const String batch = JoinPath(folder, kBatchName);
-  const String text = MustUninstallBatchText(uninstall_command, installer_command, batch, folder);
+  const String text =
+      MustUninstallBatchText(uninstall_command, installer_command, batch, folder, services.nt);
   uint32_t error = WriteNewFile(fs, batch, InterpreterBytes(text));
   if (error == 0) {
     const String command =
         BatchCommandLine(services.interpreter, ShortPath(fs, batch), String(), services.nt);
-    if (RunProcess(fs, *services.launcher, command, 0, String()) == kRunNotStarted) {
+    // A console of its own: the engine's (when it has one) is not the batch's.
+    if (RunProcess(fs, *services.launcher, command, kRunNewConsole, String()) == kRunNotStarted) {
       error = fs.LastError() ? fs.LastError() : syserr::kInvalidFunction;
     }
   }

@@ -4,8 +4,7 @@
 //
 // The file ("utrri.bat") lies in a new private folder of the user's temporary folder,
 // created exclusively, so no other user can plant or change what the interpreter
-// runs; there is no fallback to a shared folder. Its last line also removes that
-// folder.
+// runs; there is no fallback to a shared folder.
 #pragma once
 
 #include <functional>
@@ -19,9 +18,11 @@ class ProcessLauncher;
 
 // The file's text in UTF-8, each line ending in CR LF. The two command lines run as
 // they are, with "%" doubled so that the interpreter expands nothing in them and line
-// ends left out so that neither can add a command of its own.
+// ends left out so that neither can add a command of its own. The last line removes the
+// folder with the batch in it (on the old systems, whose interpreter cannot remove a
+// tree, the batch alone).
 String MustUninstallBatchText(const String& uninstall_command, const String& installer_command,
-                              const String& batch_path, const String& folder);
+                              const String& batch_path, const String& folder, bool nt);
 
 struct MustUninstallServices {
   FileSystem* fs = nullptr;

@@ -10,14 +10,16 @@ namespace {
 
 TEST(MustUninstallBatch, RunsBothCommandsLiterallyAndRemovesItself) {
   // "%" reaches the programs as typed, and a line end cannot start a command of its own.
-  EXPECT_EQ(MustUninstallBatchText("\"C:\\100% Acme\\un.exe\" /u:\"Acme\"\r\ndel C:\\x",
-                                   "\"C:\\Setup\\setup.exe\" /a", "T:\\p\\utrri.bat", "T:\\p"),
-            "\"C:\\100%% Acme\\un.exe\" /u:\"Acme\"del C:\\x\r\n"
-            "\"C:\\Setup\\setup.exe\" /a\r\n"
-            "del \"T:\\p\\utrri.bat\" & rmdir \"T:\\p\"\r\n");
+  EXPECT_EQ(
+      MustUninstallBatchText("\"C:\\100% Acme\\un.exe\" /u:\"Acme\"\r\ndel C:\\x",
+                             "\"C:\\Setup\\setup.exe\" /a", "T:\\p\\utrri.bat", "T:\\p", true),
+      "\"C:\\100%% Acme\\un.exe\" /u:\"Acme\"del C:\\x\r\n"
+      "\"C:\\Setup\\setup.exe\" /a\r\n"
+      "rd /s /q \"T:\\p\"\r\n");
   // Engine texts in the ANSI code page arrive as UTF-8.
-  EXPECT_EQ(MustUninstallBatchText("un\xe9.exe", "|s\xc3\xa9.exe", "b", "f"),
-            "un\xc3\xa9.exe\r\ns\xc3\xa9.exe\r\ndel \"b\" & rmdir \"f\"\r\n");
+  // The old systems' interpreter removes the batch alone.
+  EXPECT_EQ(MustUninstallBatchText("un\xe9.exe", "|s\xc3\xa9.exe", "b", "f", false),
+            "un\xc3\xa9.exe\r\ns\xc3\xa9.exe\r\ndel \"b\"\r\n");
 }
 
 #if TESS_HAVE_SCRATCH_DRIVE
@@ -55,7 +57,7 @@ TEST(MustUninstallBatch, StartsThePrivateBatchWithoutWaiting) {
       "\"C:\\Windows\\System32\\cmd.exe\" /e:10000 /c \"\"T:\\Temp\\tessPRIVATE\\utrri.bat\"\"");
   EXPECT_EQ(seen,
             "un.exe /a\r\nsetup.exe\r\n"
-            "del \"T:\\Temp\\tessPRIVATE\\utrri.bat\" & rmdir \"T:\\Temp\\tessPRIVATE\"\r\n");
+            "rd /s /q \"T:\\Temp\\tessPRIVATE\"\r\n");
 }
 
 TEST(MustUninstallBatch, LeavesNothingWhenItCannotStart) {
