@@ -45,7 +45,9 @@ String Message(InstallContext& context, int number) {
   return context.setup.Languages.LookupMessage(number);
 }
 
-[[noreturn]] void EndInstallRun() { EndRun(kExitAfterInstall); }
+[[noreturn]] void EndInstallRun(const InstallContext& context, RunEnd end) {
+  EndRun(ExitCodeOf(context, end));
+}
 
 // The Uninstall key of an earlier installation, when the product keeps one; its
 // counted shared files are not counted again.
@@ -111,13 +113,13 @@ void DirectoryFromRegistry(InstallContext& context) {
   if (directory.empty()) {
     ErrorBox(context,
              String::Format("Failed to obtain installation directory from \"%s\"", source.c_str()));
-    EndInstallRun();
+    EndInstallRun(context, RunEnd::kFailed);
   }
   if (!FolderExists(*context.fs, directory)) {
     ErrorBox(context, String::Format("Installation directory \"%s\" obtained from \"%s\" does not "
                                      "exist.",
                                      directory.c_str(), source.c_str()));
-    EndInstallRun();
+    EndInstallRun(context, RunEnd::kFailed);
   }
   context.install_dir = directory;
 }
@@ -131,7 +133,7 @@ void DirectoryFromRegistry(InstallContext& context) {
       RegisteredUninstallCommand(DefaultRegistry(), context.setup.ProductKeyName);
   if (command.empty()) {
     ErrorBox(context, Message(context, 9));
-    EndInstallRun();
+    EndInstallRun(context, RunEnd::kFailed);
   }
   if (ShowMustUninstallPage(context) == kPageAccepted) {
     MustUninstallServices services;
@@ -149,7 +151,7 @@ void DirectoryFromRegistry(InstallContext& context) {
           context, "Unable to start the uninstallation.\r\n\r\n" + SystemErrorText(error));
     }
   }
-  EndInstallRun();
+  EndInstallRun(context, RunEnd::kCancelled);
 }
 
 // An installation exists: it may have to go first; otherwise the user confirms
@@ -172,7 +174,7 @@ void OverPreviousInstallation(InstallContext& context) {
   if (!context.automatic_mode && setup.Flag(kFlagWarnBelowVersion) &&
       InstalledVersionTooOld(previous.installed_version, setup.WarnBelowVersion) &&
       !AskOkCancel(context, Message(context, 72), Message(context, 20))) {
-    EndInstallRun();
+    EndInstallRun(context, RunEnd::kCancelled);
   }
   context.install_dir = previous.location;
 }
@@ -271,7 +273,7 @@ void RunLanguageChoice(InstallContext& context) {
   const SetupData& setup = context.setup;
   const StartupLanguageChoice choice = ChooseStartupLanguage(
       setup.Languages.LanguageCount(), context.automatic_mode, setup.Styles.language);
-  if (choice.show_page && ShowLanguagePage(context) == kPageCancelled) EndInstallRun();
+  if (choice.show_page && ShowLanguagePage(context) == kPageCancelled) EndInstallRun(context, RunEnd::kCancelled);
 }
 
 void RunPagesBeforeInstall(InstallContext& context) {
@@ -281,10 +283,10 @@ void RunPagesBeforeInstall(InstallContext& context) {
 
   if (!context.automatic_mode && !setup.Flag(kFlagNoGreeting) &&
       !ShowGreeting(context, Message(context, 65), Message(context, 1), setup.Styles.greeting)) {
-    EndInstallRun();
+    EndInstallRun(context, RunEnd::kCancelled);
   }
   // The password gates the installation, so an unattended run is asked for it too.
-  if (!AskPassword(context)) EndInstallRun();
+  if (!AskPassword(context)) EndInstallRun(context, RunEnd::kCancelled);
   if (!context.automatic_mode) {
     ShowTextPages(context, TextPageKind::kLicense, setup.LicenseTexts, 63);
     ShowTextPages(context, TextPageKind::kReadme, setup.ReadmeTexts, 64);
