@@ -48,10 +48,27 @@ bool RestoreOrDelete(RegistryKey& parent, const String& name, const String& back
   return !restored && DeleteIfOnlyDefault(parent, name);
 }
 
+// The extension key loses a default value that names the removed type, and goes when
+// nothing is left in it.
+void ReleaseExtension(RegistryBackend& registry, const String& extension, const String& type) {
+  RegistryKey ext(registry);
+  if (ext.Open(RegistryRoot::kClassesRoot, extension, kRegOpenExisting, kRightsReadWrite) ==
+      kRegOpenFailed) {
+    return;
+  }
+  if (ext.ReadString("").EqualsNoCase(type.c_str())) ext.DeleteValue("");
+  const bool empty = ext.IsEmpty();
+  ext.CloseAll();
+  if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
+}
+
 }  // namespace
 
 void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
                            const String& verb, const String& backup_name) {
+  if (extension.empty() || type.empty()) return;
+  // A type key below the classes root's shared top-level keys is never touched.
+  if (type.Contains("\\") || type.StartsWith('.')) return;
   bool extension_restored = false;
   {
     RegistryKey ext(registry);
@@ -63,6 +80,9 @@ void RemoveFileAssociation(RegistryBackend& registry, const String& extension, c
   RegistryKey key(registry);
   if (key.Open(RegistryRoot::kClassesRoot, type, kRegOpenExisting, kRightsReadWrite) ==
       kRegOpenFailed) {
+    // Gone already, with an earlier extension of the same type: this extension must not
+    // keep naming it.
+    if (!extension_restored) ReleaseExtension(registry, extension, type);
     return;
   }
   RestoreBackup(key, backup_name);
@@ -97,16 +117,7 @@ void RemoveFileAssociation(RegistryBackend& registry, const String& extension, c
   }
   key.CloseAll();
   if (DeleteKeyAt(registry, RegistryRoot::kClassesRoot, type, 0, 0) != kRegDeleted) return;
-  if (extension_restored) return;
-  RegistryKey ext(registry);
-  if (ext.Open(RegistryRoot::kClassesRoot, extension, kRegOpenExisting, kRightsReadWrite) ==
-      kRegOpenFailed) {
-    return;
-  }
-  if (ext.ReadString("").EqualsNoCase(type.c_str())) ext.DeleteValue("");
-  const bool empty = ext.IsEmpty();
-  ext.CloseAll();
-  if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
+  if (!extension_restored) ReleaseExtension(registry, extension, type);
 }
 
 namespace {
@@ -210,9 +221,6 @@ void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& line
     const String extension = line.Left(first);
     const String type = line.Mid(first + 3, second - first - 3);
     const String verb = line.Mid(second + 3);
-    if (extension.empty() || type.empty()) continue;
-    // A type key below the classes root's shared top-level keys is never touched.
-    if (type.Contains("\\") || type.StartsWith('.')) continue;
     RemoveFileAssociation(registry, extension, type, verb, backup_name);
   }
 }

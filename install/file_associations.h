@@ -45,7 +45,8 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 // deleted only when it is then empty.
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name);
-// The same for one association.
+// The same for one association. A type name that holds a backslash or begins with "."
+// (a path into the classes root's shared keys, or an extension) is passed over.
 void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
                            const String& verb, const String& backup_name);
 
