@@ -48,6 +48,12 @@ bool RestoreOrDelete(RegistryKey& parent, const String& name, const String& back
   return !restored && DeleteIfOnlyDefault(parent, name);
 }
 
+bool KeyExists(RegistryBackend& registry, const String& path) {
+  RegistryKey key(registry);
+  return key.Open(RegistryRoot::kClassesRoot, path, kRegOpenExisting, kRightsRead) !=
+         kRegOpenFailed;
+}
+
 // The extension key loses a default value that names the removed type, and goes when
 // nothing is left in it.
 void ReleaseExtension(RegistryBackend& registry, const String& extension, const String& type) {
@@ -80,9 +86,6 @@ void RemoveFileAssociation(RegistryBackend& registry, const String& extension, c
   RegistryKey key(registry);
   if (key.Open(RegistryRoot::kClassesRoot, type, kRegOpenExisting, kRightsReadWrite) ==
       kRegOpenFailed) {
-    // Gone already, with an earlier extension of the same type: this extension must not
-    // keep naming it.
-    if (!extension_restored) ReleaseExtension(registry, extension, type);
     return;
   }
   RestoreBackup(key, backup_name);
@@ -213,15 +216,27 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name) {
+  struct Parts {
+    String extension, type, verb;
+  };
+  Array<Parts> list;
   for (const String& line : lines) {
     const int32_t first = line.Find(kAssociationSeparator);
     if (first < 0) continue;
     const int32_t second = line.Find(kAssociationSeparator, first + 3, 0u);
     if (second < 0) continue;
-    const String extension = line.Left(first);
-    const String type = line.Mid(first + 3, second - first - 3);
-    const String verb = line.Mid(second + 3);
-    RemoveFileAssociation(registry, extension, type, verb, backup_name);
+    list.Add({line.Left(first), line.Mid(first + 3, second - first - 3), line.Mid(second + 3)});
+  }
+  // Undone in the reverse order of making: a later association of the same type kept
+  // what an earlier one wrote as its backup.
+  for (int32_t i = list.size() - 1; i >= 0; --i) {
+    RemoveFileAssociation(registry, list[i].extension, list[i].type, list[i].verb, backup_name);
+  }
+  // A type shared by several extensions goes with the last of them; the extensions done
+  // before it still name it.
+  for (const Parts& parts : list) {
+    if (parts.type.empty() || parts.type.Contains("\\") || parts.type.StartsWith('.')) continue;
+    if (!KeyExists(registry, parts.type)) ReleaseExtension(registry, parts.extension, parts.type);
   }
 }
 

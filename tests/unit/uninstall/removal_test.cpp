@@ -191,12 +191,15 @@ TEST_F(RemovalTest, TheIntegrationsAreUndoneByTheHelpersThatMadeThem) {
   AssociationJob associations(registry, errors);
   associations.backup_name = AssociationBackupName(key_facts.display_name);
   Array<FileAssociation> list;
+  // Two extensions of one type; the second one's empty verb text replaces the first's,
+  // which the installation keeps as a backup.
   for (const char* extension : {"acme", ".old"}) {
     FileAssociation a;
     a.extension = extension;
     a.type_name = "Acme.Doc";
     a.description = "Acme document";
     a.verb = "open";
+    if (list.empty()) a.verb_text = "&Open with Acme";
     a.command = "\"C:\\App\\app.exe\" \"%1\"";
     a.icon = "C:\\App\\app.exe,0";
     list.Add(a);
