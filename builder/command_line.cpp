@@ -15,6 +15,7 @@
 #include "builder/build_installer.h"
 #include "builder/cli_values.h"
 #include "builder/data_files.h"
+#include "builder/extract.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
@@ -197,6 +198,45 @@ Command AddReport(CLI::App& tool, bool verify) {
           }};
 }
 
+// extract writes (or with --list only reads) every file of an installer.
+Command AddExtract(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand("extract", "Writes the files an installer holds into a folder");
+  c->footer(
+      "Every file goes below DIR in a folder of its kind (app, shared, font, system, ...)\n"
+      "with its path, date and read-only attribute; every checksum is checked. A corrupt\n"
+      "installer exits 1 naming the engine's corrupt-installer code and leaves DIR as it\n"
+      "was. DIR defaults to the installer's name without .exe and must not exist or be\n"
+      "empty.\n\n"
+      "Examples:\n  tessellon extract hello-setup.exe hello-files\n"
+      "  tessellon extract --list --json hello-setup.exe");
+  struct Args {
+    std::string installer, dir;
+    bool list = false, json = false;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to read")->type_name("")->required();
+  c->add_option("DIR", a->dir, "The folder to write")->type_name("");
+  c->add_flag("--list", a->list, "Only list and check the files; write nothing");
+  c->add_flag("--json", a->json, "One JSON object instead of text");
+  return {
+      c, [a](std::ostream& out, std::ostream& err) {
+        std::string bytes;
+        if (!ReadFile(a->installer, &bytes)) {
+          err << "tessellon: " << a->installer << ": cannot be read: " << std::strerror(errno)
+              << "\n";
+          return kExitFailure;
+        }
+        std::filesystem::path dir = a->dir;
+        if (dir.empty()) {
+          dir = std::filesystem::path(a->installer);
+          dir.replace_extension();
+        }
+        const ExtractReport report = ExtractInstaller(bytes, dir, a->list);
+        out << (a->json ? ExtractJson(report, dir, a->list) : ExtractText(report, dir, a->list));
+        return report.ok() ? kExitSuccess : kExitFailure;
+      }};
+}
+
 // CLI11's messages in the words of the other errors: the option first, then what it
 // expected.
 std::string UsageMessage(const std::string& what) {
@@ -236,6 +276,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       AddBuild(tool),
       AddReport(tool, false),
       AddReport(tool, true),
+      AddExtract(tool),
   };
   if (argc < 2) {
     err << tool.help();

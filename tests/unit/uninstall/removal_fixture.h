@@ -45,6 +45,7 @@ class RecordingSystem : public RemovalSystem {
   Vector<ProgramWindow> windows;
   std::vector<String> batches;  // "text|directory"
   std::vector<String> msi_removed;
+  std::vector<String> unregistered;  // "com path", "com64 path", "tlb path"
   uint32_t msi_result = 0;
   bool restarted = false;
   RecordingFirewall firewall;
@@ -56,8 +57,10 @@ class RecordingSystem : public RemovalSystem {
   void NotifyFolderChanged(const String&) override {}
   void RemoveFontFile(const String&) override {}
   void BroadcastFontChange() override {}
-  void UnregisterComServer(const String&, bool) override {}
-  void UnregisterTypeLibrary(const String&) override {}
+  void UnregisterComServer(const String& path, bool is_64bit) override {
+    unregistered.push_back((is_64bit ? "com64 " : "com ") + path);
+  }
+  void UnregisterTypeLibrary(const String& path) override { unregistered.push_back("tlb " + path); }
   uint32_t RemoveMsiPackage(const String& path, int32_t) override {
     msi_removed.push_back(path);
     return msi_result;
