@@ -14,7 +14,8 @@ import pytest
 from conftest import run_to_end
 from test_integrations import (ENVIRONMENT, PRODUCT_DIR, PROJECT, install, install_log,
                                lnkinfo, path_value, tools)  # noqa: F401
-from test_removal import file_snapshot, registry_snapshot, wait_until
+from snapshots import file_snapshot, registry_changes, registry_snapshot
+from test_removal import wait_until
 
 WINE_ARCHES = ("win64",)
 
@@ -63,11 +64,11 @@ def export(wine_prefix, key):
 
 
 @pytest.fixture(scope="module")
-def removed(driver, wine_prefix, installer, tools):  # noqa: F811
+def removed(driver, wine_prefix, installer):
     """The prefix before the first installation, after two, and after the removal."""
     wine_prefix.run(["reg", "add", "HKCR\\.acmeold", "/v", "Content Type", "/d", "text/old",
                      "/f"], check=True)
-    state = {"files": file_snapshot(wine_prefix), "registry": registry_snapshot(wine_prefix, tools),
+    state = {"files": file_snapshot(wine_prefix), "registry": registry_snapshot(wine_prefix),
              "environment": export(wine_prefix, f"HKLM\\{ENVIRONMENT}"),
              "path": path_value(driver), "temp": temp_folders(wine_prefix)}
     state["installs"] = [install(driver, wine_prefix, installer) for _ in range(2)]
@@ -108,10 +109,8 @@ def test_the_file_tree_is_as_before_but_for_the_kept_log(wine_prefix, removed):
         f"Products/Acme/Uninstall/Install.LOG {log.stat().st_size}"})
 
 
-def test_the_registry_is_as_before_but_for_the_kept_value(wine_prefix, tools, removed):  # noqa: F811
-    changed = registry_snapshot(wine_prefix, tools) ^ removed["registry"]
-    wine_own = "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters\\"
-    assert sorted(line for line in changed if not line.startswith(wine_own)) == sorted([
+def test_the_registry_is_as_before_but_for_the_kept_value(wine_prefix, removed):
+    assert registry_changes(removed["registry"], registry_snapshot(wine_prefix)) == sorted([
         f"{MACHINE}\\Acme]", KEPT_KEY, f'{KEPT_KEY} "Stays"="yes"'])
 
 
