@@ -122,15 +122,13 @@ def installed_version(driver, product):
 
 
 def batch_leftovers(drive_c):
-    """Every must-uninstall batch, and every private batch folder with something in it.
-    (Wine's cmd keeps a running batch open, so the batch's own last line cannot remove
-    the folder it lies in there; the folder stays behind empty.)"""
+    """Every must-uninstall batch, moved or not, and every private batch folder."""
     found = set()
     for folder, dirs, files in os.walk(drive_c):
         found |= {os.path.join(folder, d) for d in dirs
-                  if d.lower().startswith("tess") and len(d) == 20
-                  and os.listdir(os.path.join(folder, d))}
-        found |= {os.path.join(folder, f) for f in files if f.lower() == "utrri.bat"}
+                  if d.lower().startswith("tess") and len(d) == 20}
+        found |= {os.path.join(folder, f) for f in files
+                  if f.lower() == "utrri.bat" or (f.lower().startswith("tess") and len(f) == 24)}
     return found
 
 
