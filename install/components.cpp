@@ -158,18 +158,21 @@ void RegisterTypeLibraries(ComponentJob& job, const Vector<String>& paths) {
 
 void InstallDrivers(ComponentJob& job, const Vector<String>& paths) {
   if (paths.empty()) return;
-  bool first = true;
-  for (const String& path : paths) {
-    bool available = true;
-    String destination;
-    String line = "Installing driver \"" + path + "\"...";
-    const bool copied = job.services.CopyOemInf(path, &available, &destination);
-    if (!available) {
+  switch (job.services.DeviceSetupState()) {
+    case DeviceSetup::kNoLibrary:
+      job.log.Append("Cannot install INF files...unable to open Setupapi.dll\r\n");
+      return;
+    case DeviceSetup::kNoCopyFunction:
       job.log.Append("Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n");
       return;
-    }
-    if (first) job.log.Append("\r\n");
-    first = false;
+    case DeviceSetup::kReady:
+      break;
+  }
+  job.log.Append("\r\n");
+  for (const String& path : paths) {
+    String destination;
+    String line = "Installing driver \"" + path + "\"...";
+    const bool copied = job.services.CopyOemInf(path, &destination);
     if (!copied) {
       line.Append("FAILED!  " + LastSystemErrorText() + "\r\n");
     } else if (destination.empty()) {

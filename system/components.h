@@ -14,6 +14,8 @@
 namespace tess {
 
 enum class ComRegistration { kLoadFailed, kNoExport, kCalled };
+// Whether device setup can install INF files: its library, and its copy function.
+enum class DeviceSetup { kNoLibrary, kNoCopyFunction, kReady };
 
 // Windows Installer results that mean the package is installed.
 inline constexpr uint32_t kMsiSuccess = 0;
@@ -43,9 +45,11 @@ class ComponentServices {
   // installer library or its function is missing.
   virtual uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
                                      const String& command_line) = 0;
-  // SetupCopyOEMInfW; false when device setup is missing (*available false) or the copy
-  // failed (last error set). *destination is the final INF path, maybe empty.
-  virtual bool CopyOemInf(const String& path, bool* available, String* destination) = 0;
+  // Device setup loaded from the system folder, with its SetupCopyOEMInfW.
+  virtual DeviceSetup DeviceSetupState() = 0;
+  // SetupCopyOEMInfW; false when the copy failed (last error set). *destination is the
+  // final INF path, maybe empty.
+  virtual bool CopyOemInf(const String& path, String* destination) = 0;
 };
 
 // The system's services; on the host every call fails.

@@ -16,10 +16,8 @@ class NoComponents : public ComponentServices {
   uint32_t InstallMsiPackage(const String&, int32_t, const String&) override {
     return kMsiLibraryMissing;
   }
-  bool CopyOemInf(const String&, bool* available, String*) override {
-    *available = false;
-    return false;
-  }
+  DeviceSetup DeviceSetupState() override { return DeviceSetup::kNoLibrary; }
+  bool CopyOemInf(const String&, String*) override { return false; }
 };
 
 }  // namespace

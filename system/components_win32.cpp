@@ -99,12 +99,14 @@ class ComponentsWin32 : public ComponentServices {
     return install(ToWideText(path).c_str(), ToWideText(command_line).c_str());
   }
 
-  bool CopyOemInf(const String& path, bool* available, String* destination) override {
-    static HMODULE setupapi = LoadSystemLibrary(L"setupapi.dll");
-    using CopyFn = BOOL(WINAPI*)(PCWSTR, PCWSTR, DWORD, DWORD, PWSTR, DWORD, PDWORD, PWSTR*);
-    static auto copy = Lookup<CopyFn>(setupapi, "SetupCopyOEMInfW");
-    *available = copy != nullptr;
+  DeviceSetup DeviceSetupState() override {
+    if (!DeviceSetupLibrary()) return DeviceSetup::kNoLibrary;
+    return CopyFunction() ? DeviceSetup::kReady : DeviceSetup::kNoCopyFunction;
+  }
+
+  bool CopyOemInf(const String& path, String* destination) override {
     destination->Clear();
+    auto copy = CopyFunction();
     if (!copy) return false;
     wchar_t name[MAX_PATH] = {};
     SetLastError(0);
@@ -114,6 +116,17 @@ class ComponentsWin32 : public ComponentServices {
     }
     *destination = FromWideText(name);
     return true;
+  }
+
+ private:
+  using CopyFn = BOOL(WINAPI*)(PCWSTR, PCWSTR, DWORD, DWORD, PWSTR, DWORD, PDWORD, PWSTR*);
+  static HMODULE DeviceSetupLibrary() {
+    static HMODULE setupapi = LoadSystemLibrary(L"setupapi.dll");
+    return setupapi;
+  }
+  static CopyFn CopyFunction() {
+    static auto copy = Lookup<CopyFn>(DeviceSetupLibrary(), "SetupCopyOEMInfW");
+    return copy;
   }
 };
 

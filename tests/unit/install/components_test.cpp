@@ -30,14 +30,15 @@ class FakeComponents : public ComponentServices {
     commands += command.str() + ";";
     return static_cast<uint32_t>(std::stoul(FileNamePart(path).str()));
   }
-  bool CopyOemInf(const String& path, bool* available, String* destination) override {
-    *available = true;
+  DeviceSetup DeviceSetupState() override { return device_setup; }
+  bool CopyOemInf(const String& path, String* destination) override {
     *destination = path.Contains("unknown") ? String() : "C:\\windows\\inf\\oem1.inf";
     return true;
   }
   static String FileNamePart(const String& path) { return path.Mid(path.FindLastByte('\\') + 1); }
   std::string fonts;
   std::string commands;
+  DeviceSetup device_setup = DeviceSetup::kReady;
 };
 
 class ComponentsTest : public ::testing::Test {
@@ -126,6 +127,28 @@ TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
   InstallDrivers(job, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
   ASSERT_EQ(job.inf_lines.Count(), 1);
   EXPECT_EQ(job.inf_lines[0], "C:\\windows\\inf\\oem1.inf");
+}
+
+TEST_F(ComponentsTest, DriversWithoutDeviceSetupAreSkippedWithOneLine) {
+  struct Case {
+    DeviceSetup state;
+    const char* log;
+  } cases[] = {
+      {DeviceSetup::kNoLibrary, "Cannot install INF files...unable to open Setupapi.dll\r\n"},
+      {DeviceSetup::kNoCopyFunction,
+       "Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n"},
+      {DeviceSetup::kReady,
+       "\r\nInstalling driver \"C:\\d\\a.inf\"...OK\r\nFinal driver location: "
+       "C:\\windows\\inf\\oem1.inf\r\nInstalling driver \"C:\\d\\unknown.inf\"...OK, but "
+       "resulting filepath is unknown\r\n"},
+  };
+  for (const Case& c : cases) {
+    ComponentJob one(reg, services, errors);
+    services.device_setup = c.state;
+    InstallDrivers(one, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
+    EXPECT_EQ(one.log, c.log);
+    EXPECT_EQ(one.inf_lines.Count(), c.state == DeviceSetup::kReady ? 1 : 0);
+  }
 }
 
 }  // namespace
