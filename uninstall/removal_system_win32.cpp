@@ -156,9 +156,13 @@ class Win32Removal : public RemovalSystem {
     using Install = UINT(WINAPI*)(LPCWSTR, LPCWSTR);
     static SetUi set_ui = Lookup<SetUi>(L"msi.dll", "MsiSetInternalUI");
     static Install install = Lookup<Install>(L"msi.dll", "MsiInstallProductW");
-    if (!set_ui || !install) return ERROR_INVALID_DLL;
-    HWND window = static_cast<HWND>(context_.installer_window);
-    set_ui(ui_level, &window);
+    // As at installation: no installer library or no install function is "not
+    // implemented"; the user-interface call is optional.
+    if (!install) return ERROR_CALL_NOT_IMPLEMENTED;
+    if (set_ui) {
+      HWND window = static_cast<HWND>(context_.installer_window);
+      set_ui(ui_level, &window);
+    }
     return install(Wide(package_path).c_str(), L"REBOOT=R REMOVE=ALL");
   }
   // The firewall's exceptions are removed by the firewall integration once it exists.
