@@ -133,6 +133,10 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
       case ComRegistration::kNoExport:
         job.log.Append("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
         break;
+      case ComRegistration::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering COM file " + path + "\r\n");
+        break;
       case ComRegistration::kCalled:
         // A server that reports a failure is not registered: say so with its code.
         if (result < 0) {
@@ -148,10 +152,17 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
 void RegisterTypeLibraries(ComponentJob& job, const Vector<String>& paths) {
   for (const String& path : paths) {
     job.log.AppendFormat("Registering Type Library \"%s\"...", path.c_str());
-    if (job.services.RegisterTypeLibrary(path)) {
-      job.log.Append("OK\r\n");
-    } else {
-      job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+    switch (job.services.RegisterTypeLibrary(path)) {
+      case CallOutcome::kSucceeded:
+        job.log.Append("OK\r\n");
+        break;
+      case CallOutcome::kFailed:
+        job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+        break;
+      case CallOutcome::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering TLB file " + path + "\r\n");
+        break;
     }
   }
 }
@@ -172,8 +183,10 @@ void InstallDrivers(ComponentJob& job, const Vector<String>& paths) {
   for (const String& path : paths) {
     String destination;
     String line = "Installing driver \"" + path + "\"...";
-    const bool copied = job.services.CopyOemInf(path, &destination);
-    if (!copied) {
+    const CallOutcome copied = job.services.CopyOemInf(path, &destination);
+    if (copied == CallOutcome::kCrashed) {
+      line.Append("CRASHED!\r\n");
+    } else if (copied == CallOutcome::kFailed) {
       line.Append("FAILED!  " + LastSystemErrorText() + "\r\n");
     } else if (destination.empty()) {
       line.Append("OK, but resulting filepath is unknown\r\n");

@@ -9,7 +9,7 @@ class NoComponents : public ComponentServices {
     return ComRegistration::kLoadFailed;
   }
   int32_t RunRegsvr32(const String&, bool) override { return -1; }
-  bool RegisterTypeLibrary(const String&) override { return false; }
+  CallOutcome RegisterTypeLibrary(const String&) override { return CallOutcome::kFailed; }
   bool BindImage(const String&, bool) override { return false; }
   bool AddFont(const String&) override { return false; }
   void BroadcastFontChange() override {}
@@ -17,7 +17,7 @@ class NoComponents : public ComponentServices {
     return kMsiLibraryMissing;
   }
   DeviceSetup DeviceSetupState() override { return DeviceSetup::kNoLibrary; }
-  bool CopyOemInf(const String&, String*) override { return false; }
+  CallOutcome CopyOemInf(const String&, String*) override { return CallOutcome::kFailed; }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/wide_text.h"
 #include "system/components.h"
 #include "system/dll_loading.h"
+#include "system/fault_guard.h"
 #include "system/processes.h"
 
 namespace tess {
@@ -20,19 +21,25 @@ F Lookup(HMODULE module, const char* name) {
 class ComponentsWin32 : public ComponentServices {
  public:
   ComRegistration RegisterComServer(const String& path, int32_t* result) override {
-    // The server's own folder is searched for its dependencies.
-    HMODULE module =
-        LoadLibraryExW(ToWideText(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) return ComRegistration::kLoadFailed;
-    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-    auto reg = Lookup<RegisterFn>(module, "DllRegisterServer");
-    ComRegistration outcome = ComRegistration::kNoExport;
-    if (reg) {
-      *result = static_cast<int32_t>(reg());
-      outcome = ComRegistration::kCalled;
-    }
-    FreeLibrary(module);
-    return outcome;
+    const std::wstring wide = ToWideText(path);
+    HMODULE module = nullptr;
+    ComRegistration outcome = ComRegistration::kLoadFailed;
+    // Loading runs the server's own start-up code: it is guarded with the call. A server
+    // that faulted stays loaded, as its state is unknown.
+    auto call = [&] {
+      // The server's own folder is searched for its dependencies.
+      module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      if (!module) return;
+      using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+      auto reg = Lookup<RegisterFn>(module, "DllRegisterServer");
+      outcome = ComRegistration::kNoExport;
+      if (reg) {
+        *result = static_cast<int32_t>(reg());
+        outcome = ComRegistration::kCalled;
+      }
+      FreeLibrary(module);
+    };
+    return RunGuarded(call) ? outcome : ComRegistration::kCrashed;
   }
 
   int32_t RunRegsvr32(const String& path, bool unregister) override {
@@ -44,7 +51,7 @@ class ComponentsWin32 : public ComponentServices {
     return code == kRunNotStarted ? -1 : static_cast<int32_t>(code);
   }
 
-  bool RegisterTypeLibrary(const String& path) override {
+  CallOutcome RegisterTypeLibrary(const String& path) override {
     static HMODULE oleaut = LoadSystemLibrary(L"oleaut32.dll");
     using LoadFn = HRESULT(WINAPI*)(LPCOLESTR, ITypeLib**);
     using RegisterFn = HRESULT(WINAPI*)(ITypeLib*, LPCOLESTR, LPCOLESTR);
@@ -52,17 +59,21 @@ class ComponentsWin32 : public ComponentServices {
     static auto reg = Lookup<RegisterFn>(oleaut, "RegisterTypeLib");
     if (!load || !reg) {
       SetLastError(kErrorProcNotFound);
-      return false;
+      return CallOutcome::kFailed;
     }
     const std::wstring wide = ToWideText(path);
-    ITypeLib* library = nullptr;
-    HRESULT hr = load(wide.c_str(), &library);
-    if (SUCCEEDED(hr)) {
-      hr = reg(library, wide.c_str(), nullptr);
-      library->Release();
-    }
+    HRESULT hr = E_FAIL;
+    auto call = [&] {
+      ITypeLib* library = nullptr;
+      hr = load(wide.c_str(), &library);
+      if (SUCCEEDED(hr)) {
+        hr = reg(library, wide.c_str(), nullptr);
+        library->Release();
+      }
+    };
+    if (!RunGuarded(call)) return CallOutcome::kCrashed;
     if (FAILED(hr)) SetLastError(static_cast<DWORD>(hr));
-    return SUCCEEDED(hr);
+    return SUCCEEDED(hr) ? CallOutcome::kSucceeded : CallOutcome::kFailed;
   }
 
   bool BindImage(const String& path, bool no_bound_imports) override {
@@ -104,18 +115,23 @@ class ComponentsWin32 : public ComponentServices {
     return CopyFunction() ? DeviceSetup::kReady : DeviceSetup::kNoCopyFunction;
   }
 
-  bool CopyOemInf(const String& path, String* destination) override {
+  CallOutcome CopyOemInf(const String& path, String* destination) override {
     destination->Clear();
     auto copy = CopyFunction();
-    if (!copy) return false;
+    if (!copy) return CallOutcome::kFailed;
+    const std::wstring wide = ToWideText(path);
     wchar_t name[MAX_PATH] = {};
-    SetLastError(0);
-    constexpr DWORD kSpostPath = 1;
-    if (!copy(ToWideText(path).c_str(), nullptr, kSpostPath, 0, name, MAX_PATH, nullptr, nullptr)) {
-      return false;
-    }
+    BOOL copied = FALSE;
+    auto call = [&] {
+      SetLastError(0);
+      constexpr DWORD kSpostPath = 1;
+      copied = copy(wide.c_str(), nullptr, kSpostPath, 0, name, MAX_PATH, nullptr, nullptr);
+    };
+    if (!RunGuarded(call)) return CallOutcome::kCrashed;
+    if (!copied) return CallOutcome::kFailed;
+    name[MAX_PATH - 1] = 0;
     *destination = FromWideText(name);
-    return true;
+    return CallOutcome::kSucceeded;
   }
 
  private:

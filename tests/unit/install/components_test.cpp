@@ -13,13 +13,16 @@ namespace {
 class FakeComponents : public ComponentServices {
  public:
   ComRegistration RegisterComServer(const String& path, int32_t* result) override {
+    if (path.Contains("crash")) return ComRegistration::kCrashed;
     if (path.Contains("missing")) return ComRegistration::kLoadFailed;
     if (path.Contains("plain")) return ComRegistration::kNoExport;
     *result = path.Contains("refuses") ? static_cast<int32_t>(0x80070005) : 0;
     return ComRegistration::kCalled;
   }
   int32_t RunRegsvr32(const String& path, bool) override { return path.Contains("bad") ? 3 : 0; }
-  bool RegisterTypeLibrary(const String&) override { return true; }
+  CallOutcome RegisterTypeLibrary(const String& path) override {
+    return path.Contains("crash") ? CallOutcome::kCrashed : CallOutcome::kSucceeded;
+  }
   bool BindImage(const String&, bool) override { return true; }
   bool AddFont(const String& file) override {
     fonts += file.str() + ";";
@@ -31,9 +34,10 @@ class FakeComponents : public ComponentServices {
     return static_cast<uint32_t>(std::stoul(FileNamePart(path).str()));
   }
   DeviceSetup DeviceSetupState() override { return device_setup; }
-  bool CopyOemInf(const String& path, String* destination) override {
+  CallOutcome CopyOemInf(const String& path, String* destination) override {
+    if (path.Contains("crash")) return CallOutcome::kCrashed;
     *destination = path.Contains("unknown") ? String() : "C:\\windows\\inf\\oem1.inf";
-    return true;
+    return CallOutcome::kSucceeded;
   }
   static String FileNamePart(const String& path) { return path.Mid(path.FindLastByte('\\') + 1); }
   std::string fonts;
@@ -63,6 +67,25 @@ TEST_F(ComponentsTest, ComServerOutcomesAreLoggedWithTheServersResult) {
   job.product_64bit = true;
   RegisterComServers(job, {"C:\\a\\bad64.dll"});
   EXPECT_EQ(job.log, "Registering COM File \"C:\\a\\bad64.dll\"...FAILED, code 3\r\n");
+}
+
+TEST_F(ComponentsTest, AFaultInARegistrationEndsThatItemOnly) {
+  RegisterComServers(job, {"C:\\a\\crash.dll", "C:\\a\\good.dll"});
+  RegisterTypeLibraries(job, {"C:\\a\\crash.tlb", "C:\\a\\good.tlb"});
+  InstallDrivers(job, {"C:\\d\\crash.inf", "C:\\d\\a.inf"});
+  EXPECT_EQ(job.log,
+            "Registering COM File \"C:\\a\\crash.dll\"...CRASHED!\r\n"
+            "Registering COM File \"C:\\a\\good.dll\"...OK\r\n"
+            "Registering Type Library \"C:\\a\\crash.tlb\"...CRASHED!\r\n"
+            "Registering Type Library \"C:\\a\\good.tlb\"...OK\r\n"
+            "\r\nInstalling driver \"C:\\d\\crash.inf\"...CRASHED!\r\n"
+            "Installing driver \"C:\\d\\a.inf\"...OK\r\nFinal driver location: "
+            "C:\\windows\\inf\\oem1.inf\r\n");
+  // The user sees the server and the library; a driver's fault is only logged.
+  EXPECT_EQ(errors.text(),
+            "Crashed while registering COM file C:\\a\\crash.dll\r\n"
+            "Crashed while registering TLB file C:\\a\\crash.tlb\r\n");
+  EXPECT_EQ(job.inf_lines.Count(), 1);
 }
 
 TEST_F(ComponentsTest, InstallerResultsThatAskForARestartCountAsInstalled) {
