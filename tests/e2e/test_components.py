@@ -32,6 +32,7 @@ APPLETS_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls
 
 COM_SERVER = f"{SYSTEM_DIR}\\tess-fixture-com.dll"
 FAILING_SERVER = f"{SYSTEM_DIR}\\tess-fixture-failing.dll"
+CRASHING_SERVER = f"{SYSTEM_DIR}\\tess-fixture-crashing.dll"
 TYPE_LIBRARY = f"{SYSTEM_DIR}\\tess-fixture-types.tlb"
 OWN_SHARED = f"{SHARED_DIR}\\tess-shared-own.dll"
 OTHER_SHARED = f"{SHARED_DIR}\\tess-shared-other.dll"  # also used by another product
@@ -63,6 +64,11 @@ bind_executables = true
 [[file]]
 source = "fixture-com.dll"
 name = "tess-fixture-com.dll"
+kind = "system_com_server"
+
+[[file]]
+source = "fixture-crashing.dll"
+name = "tess-fixture-crashing.dll"
 kind = "system_com_server"
 
 [[file]]
@@ -112,7 +118,7 @@ source = "bound.exe"
 date = 2024-01-15T12:00:00
 '''
 
-FIXTURE_FILES = ("fixture-com.dll", "fixture-failing.dll", "fixture-types.tlb",
+FIXTURE_FILES = ("fixture-com.dll", "fixture-crashing.dll", "fixture-failing.dll", "fixture-types.tlb",
                  "fixture-package.msi", "fixture-font.ttf", "fixture-driver.inf")
 SHARED_OTHER_BYTES = b"shared by two products" * 10
 
@@ -211,7 +217,7 @@ def read_components(driver, wine_prefix):
     def exists(path):
         return wine_prefix.host_path(on_disk(path)).exists()
 
-    shared = (COM_SERVER, FAILING_SERVER, TYPE_LIBRARY, OWN_SHARED, OTHER_SHARED)
+    shared = (COM_SERVER, CRASHING_SERVER, FAILING_SERVER, TYPE_LIBRARY, OWN_SHARED, OTHER_SHARED)
     return {
         "com_server": both("HKCR", f"{CLASS_KEY}\\InprocServer32", ""),
         "threading": data(driver.reg_read("HKCR", f"{CLASS_KEY}\\InprocServer32",
@@ -249,6 +255,11 @@ def test_com_server_registers_in_the_products_view_and_unregisters(round_trip):
     assert installed["threading"] == ("REG_SZ", "Apartment")
     log = first_run_log(round_trip)
     assert f'Registering COM File "{COM_SERVER}"...OK\r\n' in log
+    # A server that faults ends only its own registration; the next one is registered.
+    assert (f'Registering COM File "{CRASHING_SERVER}"...CRASHED!\r\n'
+            f'Registering COM File "{FAILING_SERVER}"...') in log
+    # The user finds it among the run's failures at the end of the log.
+    assert f"Crashed while registering COM file {CRASHING_SERVER}\r\n" in log
     # A server whose DllRegisterServer fails is logged with its result.
     assert f'Registering COM File "{FAILING_SERVER}"...FAILED, code 0x80040201\r\n' in log
     assert removed["com_server"] == {0: None, 64: None}
@@ -311,21 +322,25 @@ def test_shared_files_are_counted_once_per_product_and_released(round_trip):
     # Two installations of the product count each file once; the other product's count
     # stays beside it.
     assert installed["counts"] == {COM_SERVER: ("REG_DWORD", 1),
+                                   CRASHING_SERVER: ("REG_DWORD", 1),
                                    FAILING_SERVER: ("REG_DWORD", 1),
                                    TYPE_LIBRARY: ("REG_DWORD", 1),
                                    OWN_SHARED: ("REG_DWORD", 1),
                                    OTHER_SHARED: ("REG_DWORD", 2)}
     # The list keeps each file's marker: "^" a COM server, 0xA9 a type library.
     listed = round_trip["key"]["SharedFiles"][1].split(";")
-    assert sorted(listed) == sorted([f'"{COM_SERVER}^"', f'"{FAILING_SERVER}^"',
+    assert sorted(listed) == sorted([f'"{COM_SERVER}^"', f'"{CRASHING_SERVER}^"',
+                                     f'"{FAILING_SERVER}^"',
                                      f'"{TYPE_LIBRARY}\u00a9"', f'"{OWN_SHARED}"',
                                      f'"{OTHER_SHARED}"'])
     # Removal: the files only this product used go with their counts; the other
     # product's file stays with its own count.
-    assert removed["counts"] == {COM_SERVER: None, FAILING_SERVER: None, TYPE_LIBRARY: None,
-                                 OWN_SHARED: None, OTHER_SHARED: ("REG_DWORD", 1)}
-    assert removed["files"] == {COM_SERVER: False, FAILING_SERVER: False, TYPE_LIBRARY: False,
-                                OWN_SHARED: False, OTHER_SHARED: True}
+    assert removed["counts"] == {COM_SERVER: None, CRASHING_SERVER: None, FAILING_SERVER: None,
+                                 TYPE_LIBRARY: None, OWN_SHARED: None,
+                                 OTHER_SHARED: ("REG_DWORD", 1)}
+    assert removed["files"] == {COM_SERVER: False, CRASHING_SERVER: False,
+                                FAILING_SERVER: False, TYPE_LIBRARY: False, OWN_SHARED: False,
+                                OTHER_SHARED: True}
 
 
 def test_executable_is_bound_and_keeps_its_date(round_trip):
