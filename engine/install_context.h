@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/containers.h"
+#include "core/run_end.h"
 #include "core/string.h"
 #include "engine/command_line.h"
 #include "install/error_report.h"
@@ -40,6 +41,9 @@ struct InstallContext {
   CommandLineOptions command_line;
   bool automatic_mode = false;
   bool uninstall_mode = false;
+  // The package's (or, for a removal, the installation's) choice of exit codes; known
+  // once the description or the Uninstall key has been read.
+  bool conventional_exit_codes = false;
   bool start_minimized = false;
   // The program path as the process command line names it (shown and stored); the
   // engine opens its own file by the module's real path, module_path.
@@ -151,6 +155,11 @@ void SyncPathContext(InstallContext& context);
 // The uninstall-data folder: the installation directory joined with the package's
 // uninstall subfolder (the directory itself when the subfolder name is empty).
 String UninstallDataFolder(const InstallContext& context);
+
+// The exit code of a run that ends this way, in the run's set of codes.
+inline int ExitCodeOf(const InstallContext& context, RunEnd end) {
+  return ExitCodeFor(end, context.uninstall_mode, context.conventional_exit_codes);
+}
 
 // The run's record. There is one per process; it is created empty before the first
 // start-up step and never re-initialised.

@@ -100,6 +100,7 @@ void WriteProductKey(InstallContext& context) {
   f.install_dir_created =
       context.install_dir_created ||
       EarlierInstallationCreatedDir(registry, f.product_name, context.install_dir);
+  f.conventional_exit_codes = context.conventional_exit_codes;
   Array<UninstallData> extra;
   for (const UninstallData& value : setup.UninstallValues) {
     UninstallData expanded = value;

@@ -40,7 +40,7 @@ void RunLanguageChoice(InstallContext& context) {
   const StartupLanguageChoice choice = ChooseStartupLanguage(
       setup.Languages.LanguageCount(), context.automatic_mode, setup.Styles.language);
   if (choice.show_page && ShowLanguagePage(context) == kPageCancelled) {
-    EndRun(kExitAfterInstall);
+    EndRun(ExitCodeOf(context, RunEnd::kCancelled));
   }
 }
 
@@ -51,10 +51,10 @@ void RunPagesBeforeInstall(InstallContext& context) {
 
   if (!silent && !setup.Flag(43) &&
       !ShowGreeting(context, Message(context, 65), Message(context, 1), setup.Styles.greeting)) {
-    EndRun(kExitAfterInstall);
+    EndRun(ExitCodeOf(context, RunEnd::kCancelled));
   }
   // The password gates the installation, so an unattended run is asked for it too.
-  if (!AskPassword(context)) EndRun(kExitAfterInstall);
+  if (!AskPassword(context)) EndRun(ExitCodeOf(context, RunEnd::kCancelled));
   if (!silent) {
     ShowTextPages(context, TextPageKind::kLicense, setup.LicenseTexts, 63);
     ShowTextPages(context, TextPageKind::kReadme, setup.ReadmeTexts, 64);

@@ -115,6 +115,8 @@ struct Removal {
   String registered_uninstaller;
   // Whether the installation created its directory: 1 yes, 0 no, -1 not recorded.
   int32_t install_dir_created = -1;
+  // The installation's package chose the conventional exit codes.
+  bool conventional_exit_codes = false;
   UninstallWindowSettings window;
   String background_bitmap_path;  // empty when the record has no bitmap
   // The product's key, open for the steps.

@@ -75,6 +75,7 @@ bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
   LoadResult result = LoadRemoval(removal, product_name, context.command_line.product_name,
                                   context.automatic_mode, hooks);
   context.automatic_mode = removal.automatic_mode;
+  context.conventional_exit_codes = removal.conventional_exit_codes;
   context.setup.ProductFlags = removal.product_flags;
   context.setup.ProductFlags2 = removal.product_flags2;
   context.install_dir = removal.install_dir;
@@ -102,6 +103,12 @@ bool RemoveProduct(InstallContext& context) {
 
 bool UninstallCancelled(const InstallContext& context) {
   return context.uninstall_run && context.uninstall_run->removal.cancelled;
+}
+
+bool UninstallNeedsRestart(const InstallContext& context) {
+  if (!context.uninstall_run) return false;
+  const Removal& removal = context.uninstall_run->removal;
+  return removal.reboot_required || removal.Flag(45);
 }
 
 void RequestNotifyUrl(InstallContext& context) {
