@@ -47,7 +47,8 @@ void RegisterFont(ComponentJob& job, const String& title, const String& file_nam
 void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
                        bool remove_on_uninstall) {
   String line = "Installing MSI package \"" + path + "\"...";
-  const uint32_t result = job.services.InstallMsiPackage(path, ui_level, "REBOOT=R");
+  const uint32_t result =
+      job.services.InstallMsiPackage(path, ui_level, job.owner_window, "REBOOT=R");
   if (result == kMsiSuccess || result == kMsiRebootRequired || result == kMsiRebootInitiated) {
     line.Append("OK\r\n");
     if (result != kMsiSuccess) job.reboot_required = true;

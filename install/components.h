@@ -30,6 +30,8 @@ struct ComponentJob {
   ErrorReport& errors;
   bool product_64bit = false;
   bool nt_family = true;
+  // The installer's current window, the owner of an installer package's own windows.
+  void* owner_window = nullptr;
 
   // Out, for the uninstall record and the product's Uninstall key.
   String log;

@@ -30,6 +30,7 @@ inline constexpr uint32_t kErrorBadFormat = 11;
 inline constexpr uint32_t kErrorProcNotFound = 127;
 inline constexpr uint32_t kErrorModNotFound = 126;
 inline constexpr uint32_t kMsiLibraryMissing = 120;  // ERROR_CALL_NOT_IMPLEMENTED
+inline constexpr uint32_t kMsiCrashed = 1064;        // ERROR_EXCEPTION_IN_SERVICE
 
 class ComponentServices {
  public:
@@ -45,9 +46,10 @@ class ComponentServices {
   virtual bool BindImage(const String& path, bool no_bound_imports) = 0;
   virtual bool AddFont(const String& file_name) = 0;
   virtual void BroadcastFontChange() = 0;
-  // MsiSetInternalUI(level) and MsiInstallProductW(path, command_line); 120 when the
-  // installer library or its function is missing.
-  virtual uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
+  // MsiSetInternalUI(level, owner window) and MsiInstallProductW(path, command_line);
+  // 120 when the installer library or its function is missing, 1064 when a fault ended
+  // the calls.
+  virtual uint32_t InstallMsiPackage(const String& path, int32_t ui_level, void* owner,
                                      const String& command_line) = 0;
   // Device setup loaded from the system folder, with its SetupCopyOEMInfW.
   virtual DeviceSetup DeviceSetupState() = 0;

@@ -13,7 +13,7 @@ class NoComponents : public ComponentServices {
   bool BindImage(const String&, bool) override { return false; }
   bool AddFont(const String&) override { return false; }
   void BroadcastFontChange() override {}
-  uint32_t InstallMsiPackage(const String&, int32_t, const String&) override {
+  uint32_t InstallMsiPackage(const String&, int32_t, void*, const String&) override {
     return kMsiLibraryMissing;
   }
   DeviceSetup DeviceSetupState() override { return DeviceSetup::kNoLibrary; }

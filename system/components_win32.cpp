@@ -95,7 +95,7 @@ class ComponentsWin32 : public ComponentServices {
 
   void BroadcastFontChange() override { PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 
-  uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
+  uint32_t InstallMsiPackage(const String& path, int32_t ui_level, void* owner,
                              const String& command_line) override {
     static HMODULE msi = LoadSystemLibrary(L"msi.dll");
     using SetUiFn = int(WINAPI*)(int, HWND*);
@@ -103,11 +103,17 @@ class ComponentsWin32 : public ComponentServices {
     static auto set_ui = Lookup<SetUiFn>(msi, "MsiSetInternalUI");
     static auto install = Lookup<InstallFn>(msi, "MsiInstallProductW");
     if (!install) return kMsiLibraryMissing;
-    if (set_ui) {
-      HWND owner = GetActiveWindow();
-      set_ui(ui_level, &owner);
-    }
-    return install(ToWideText(path).c_str(), ToWideText(command_line).c_str());
+    const std::wstring package = ToWideText(path);
+    const std::wstring command = ToWideText(command_line);
+    UINT result = kMsiCrashed;
+    auto call = [&] {
+      if (set_ui) {
+        HWND window = static_cast<HWND>(owner);
+        set_ui(ui_level, &window);
+      }
+      result = install(package.c_str(), command.c_str());
+    };
+    return RunGuarded(call) ? result : kMsiCrashed;
   }
 
   DeviceSetup DeviceSetupState() override {

@@ -170,11 +170,16 @@ class Win32Removal : public RemovalSystem {
     // As at installation: no installer library or no install function is "not
     // implemented"; the user-interface call is optional.
     if (!install) return ERROR_CALL_NOT_IMPLEMENTED;
-    if (set_ui) {
-      HWND window = static_cast<HWND>(context_.installer_window);
-      set_ui(ui_level, &window);
-    }
-    return install(Wide(package_path).c_str(), L"REBOOT=R REMOVE=ALL");
+    const std::wstring package = Wide(package_path);
+    UINT result = ERROR_EXCEPTION_IN_SERVICE;  // what a fault inside the calls gives
+    auto call = [&] {
+      if (set_ui) {
+        HWND window = static_cast<HWND>(context_.installer_window);
+        set_ui(ui_level, &window);
+      }
+      result = install(package.c_str(), L"REBOOT=R REMOVE=ALL");
+    };
+    return RunGuarded(call) ? result : ERROR_EXCEPTION_IN_SERVICE;
   }
   // The firewall's exceptions are removed by the firewall integration once it exists.
   bool ConnectFirewall() override { return false; }

@@ -29,7 +29,7 @@ class FakeComponents : public ComponentServices {
     return true;
   }
   void BroadcastFontChange() override {}
-  uint32_t InstallMsiPackage(const String& path, int32_t, const String& command) override {
+  uint32_t InstallMsiPackage(const String& path, int32_t, void*, const String& command) override {
     commands += command.str() + ";";
     return static_cast<uint32_t>(std::stoul(FileNamePart(path).str()));
   }
