@@ -6,12 +6,29 @@
 
 namespace tess {
 
+namespace {
+
+// A path with characters outside the code page ("|" and UTF-8) goes to the wide function
+// as UTF-16, with the value's name in UTF-16 too; any other path as it is.
+bool WritePathValue(RegistryKey& key, const String& name, const String& path) {
+  String wide_name;
+  String wide_path;
+  if (!path.StartsWith('|') ||
+      !String::ToWide(name.c_str(), name.length(), kCodePageDefault, wide_name) ||
+      !String::ToWide(path.c_str() + 1, path.length() - 1, kCodePageUtf8, wide_path)) {
+    return key.WriteString(name, path);
+  }
+  return key.WriteString(wide_name, wide_path, kRegWriteWideName);
+}
+
+}  // namespace
+
 void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   const String applet = name.empty() ? FileNamePart(path) : name;
   job.log.Append("Registering control panel applet \"" + applet + "\"...");
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, kRightsReadWrite) != kRegOpenFailed &&
-      key.WriteString(applet, path)) {
+      WritePathValue(key, applet, path)) {
     job.log.Append("OK\r\n");
     job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
   } else {

@@ -140,12 +140,17 @@ TEST_F(ComponentsTest, SharedFilesAreCountedOncePerProduct) {
 TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
   RegisterApplet(job, "C:\\Windows\\system32\\acme.cpl", "");
   EXPECT_EQ(job.registry_lines[0], String("\\HKLM\\") + kAppletsKey + "\\acme.cpl");
+  // A path outside the code page is written as UTF-16 through the wide function.
+  RegisterApplet(job, "|C:\\\xC3\xA9.cpl", "Acme");
+  String bytes;
+  ASSERT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kAppletsKey, String("A\0c\0m\0e\0", 8),
+                           nullptr, &bytes));
+  EXPECT_EQ(bytes, String("C\0:\0\\\0\xE9\0.\0c\0p\0l\0\0\0", 18));
   RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);
   RegisterFont(job, "Acme Kept", "kept.ttf", true);
   RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);  // a reinstallation
   EXPECT_EQ(job.product_fonts, "\"Acme Sans (TrueType)\" \"acmesans.ttf\" ");
   EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;acmesans.ttf;");
-  String bytes;
   EXPECT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kFontsKeyNt, "Acme Kept", nullptr, &bytes));
   InstallDrivers(job, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
   ASSERT_EQ(job.inf_lines.Count(), 1);
