@@ -97,12 +97,6 @@ void PhaseFiles(InstallContext& context) {
   };
   job.count_shared_files = [&] {
     if (!context.setup.Flag(2)) return;
-    // A reinstallation keeps counting from the list the earlier one left, so a file it
-    // counted already is not counted twice.
-    if (context.shared_files.empty()) {
-      context.shared_files =
-          EarlierUninstallList(DefaultRegistry(), context.setup.ProductKeyName, "SharedFiles");
-    }
     CountSharedFiles(components, context.file_lists.shared_files, context.shared_files);
     flush();
   };

@@ -118,12 +118,7 @@ TEST_F(ComponentsTest, InstallerResultsThatAskForARestartCountAsInstalled) {
 TEST_F(ComponentsTest, SharedFilesAreCountedOncePerProduct) {
   reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\old.dll", 2);
   reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\com.dll", 1);
-  // The previous installation counted old.dll and left it in its Uninstall key.
-  reg.SetString(RegistryRoot::kLocalMachine,
-                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Acme", "SharedFiles",
-                "\"C:\\s\\old.dll\"");
-  EXPECT_EQ(EarlierUninstallList(reg, "Other", "SharedFiles"), "");
-  String text = EarlierUninstallList(reg, "Acme", "SharedFiles");
+  String text = "\"C:\\s\\old.dll\"";  // counted by the previous installation
   CountSharedFiles(job, {"C:\\s\\old.dll", "C:\\s\\com.dll^", "C:\\s\\new.dll", "C:\\s\\new.dll"},
                    text);
   EXPECT_EQ(text, "\"C:\\s\\old.dll\";\"C:\\s\\com.dll^\";\"C:\\s\\new.dll\"");
@@ -146,11 +141,18 @@ TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
   ASSERT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kAppletsKey, String("A\0c\0m\0e\0", 8),
                            nullptr, &bytes));
   EXPECT_EQ(bytes, String("C\0:\0\\\0\xE9\0.\0c\0p\0l\0\0\0", 18));
+  // A reinstallation starts from the fonts the earlier one listed, and lists each once.
+  reg.SetString(RegistryRoot::kLocalMachine,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Acme", "ProductFonts",
+                "\"Acme Old\" \"old.ttf\" ");
+  EXPECT_EQ(EarlierUninstallList(reg, "Other", "ProductFonts"), "");
+  job.product_fonts = EarlierUninstallList(reg, "Acme", "ProductFonts");
   RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);
   RegisterFont(job, "Acme Kept", "kept.ttf", true);
-  RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);  // a reinstallation
-  EXPECT_EQ(job.product_fonts, "\"Acme Sans (TrueType)\" \"acmesans.ttf\" ");
-  EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;acmesans.ttf;");
+  RegisterFont(job, "Acme Old", "old.ttf", false);
+  EXPECT_EQ(job.product_fonts,
+            "\"Acme Old\" \"old.ttf\" \"Acme Sans (TrueType)\" \"acmesans.ttf\" ");
+  EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;old.ttf;");
   EXPECT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kFontsKeyNt, "Acme Kept", nullptr, &bytes));
   InstallDrivers(job, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
   ASSERT_EQ(job.inf_lines.Count(), 1);
