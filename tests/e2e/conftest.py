@@ -19,6 +19,7 @@ Paths come from options or, as CTest passes them, environment variables:
   --work-dir / TESS_E2E_WORK             where the groups' prefixes go
   --host-tools / TESS_HOST_TOOLS_DIR     folder of the host builder `tessellon`
   --mutate / TESS_MUTATE                 tess-mutate, which breaks one field of an installer
+  --windows-builder / TESS_WINDOWS_BUILDER  the Windows builder tessellon.exe (optional)
   --screenshot-dir / TESS_SCREENSHOT_DIR where `screenshot` saves pictures (optional)
   --component-fixtures / TESS_COMPONENT_FIXTURES  the built component fixtures (COM server,
                                          type library, installer package, font, INF)
@@ -48,6 +49,7 @@ OPTIONS = {
     "work-dir": "TESS_E2E_WORK",
     "host-tools": "TESS_HOST_TOOLS_DIR",
     "mutate": "TESS_MUTATE",
+    "windows-builder": "TESS_WINDOWS_BUILDER",
     "screenshot-dir": "TESS_SCREENSHOT_DIR",
     "component-fixtures": "TESS_COMPONENT_FIXTURES",
 }
