@@ -118,6 +118,10 @@ void RequestNotifyUrl(InstallContext& context) {
   RequestNotifyAddress(context, NotifyAddress(removal.notify_url, removal.display_version));
 }
 
+void RequestNotifyUrl(InstallContext& context, const String& address) {
+  RequestNotifyAddress(context, NotifyAddress(address, context.setup.DisplayVersion));
+}
+
 void RequestNotifyAddress(InstallContext& context, const String& address) {
   if (address.empty() || context.notify_thread) return;
   StartNotifyRequest(context, address);
