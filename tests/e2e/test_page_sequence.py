@@ -1,9 +1,10 @@
 """The steps before the files as a person meets them, one table of cases: a fresh
-installation shows each page in order; an installed version is found through its
-Uninstall key, confirmed with the text for the same, an older or a newer version, and
-its location reused without a directory or start-menu page, with the warning for a
-version below the warn-below version; an installed version below
-the minimum must be uninstalled first, with its page even in an unattended run, and
+installation shows each page in order; the programs the package lists are closed or
+the user is asked to close them; an installed version is found through its Uninstall
+key, confirmed with the text for the same, an older or a newer version (and the
+upgrade or reinstall batch follows), warned about below the warn-below version, and its
+location reused without a directory or start-menu page; an installed version below the
+minimum must be uninstalled first, with its page even in an unattended run, and
 Uninstall removes it through its registered command and starts this installer again;
 a directory named by a registry value (HKLM and HKCU) is used without a page, and its
 two errors end the run."""
