@@ -333,8 +333,9 @@ def test_shared_files_are_counted_once_per_product_and_released(round_trip):
                                      f'"{FAILING_SERVER}^"',
                                      f'"{TYPE_LIBRARY}\u00a9"', f'"{OWN_SHARED}"',
                                      f'"{OTHER_SHARED}"'])
-    # Removal: the files only this product used go with their counts; the other
-    # product's file stays with its own count.
+    # Removal: the files only this product used go with their counts (the server that
+    # faults in DllUnregisterServer too); the other product's file stays with its own
+    # count.
     assert removed["counts"] == {COM_SERVER: None, CRASHING_SERVER: None, FAILING_SERVER: None,
                                  TYPE_LIBRARY: None, OWN_SHARED: None,
                                  OTHER_SHARED: ("REG_DWORD", 1)}
