@@ -1,10 +1,12 @@
-"""Components a product registers, with real fixtures under Wine: an in-process COM
-server of our own (and one whose registration fails), a type library compiled by widl,
-a Windows Installer package built by wixl, a TrueType font, a control-panel applet, a
-driver INF, counted shared files and a bound executable. One product carries them all;
-it is installed twice (the second run must not count the shared files again) and
-removed with /u:. Each kind is checked after the installation, and after the removal
-the prefix is compared with its state before (every allowed difference named)."""
+"""Components a product registers, with real fixtures under Wine: in-process COM
+servers of our own (one that registers, one whose registration fails, one that faults),
+a type library compiled by widl, a Windows Installer package built by wixl, a TrueType
+font, a control-panel applet, a driver INF, counted shared files and a bound
+executable. One 32-bit product carries them all; it is installed twice (the second run
+must neither count the shared files again nor forget its font) and removed with /u:.
+A 64-bit product's COM servers go through the system's regsvr32. Each kind is checked
+after the installation, and after the removal the prefix is compared with its state
+before (every allowed difference named). All of it runs in one prefix group."""
 
 import re
 import time
@@ -188,7 +190,6 @@ def round_trip(driver, wine_prefix, installer):
     state["files"] = file_snapshot(wine_prefix) ^ files_before
     state["registry"] = registry_changes(registry_before, registry_snapshot(wine_prefix))
     return state
-
 
 
 def listed_programs(wine_prefix):
