@@ -183,8 +183,13 @@ def case_version_texts(driver, wine_prefix, tools, installed, package, number):
     place = f"C:\\Seq Versions {number}"
     install_silently(driver, installer(tools, wine_prefix, product, installed, "old\r\n"), place,
                      product, installed)
+    # The batches follow the relation the question found: the upgrade batch for an
+    # older installed version, the reinstall batch (here only for the same one) for it.
     program = installer(tools, wine_prefix, product, package, "new\r\n",
-                        options=["classify_by_version = true"])
+                        options=["classify_by_version = true",
+                                 "reinstall_batch_same_version_only = true"],
+                        extra=["[batches]", 'upgrade = "echo upgrade>> relation.txt"',
+                               'reinstall = "echo reinstall>> relation.txt"'])
     answer = IDYES if number != 6 else IDNO
     code, rest = walk(driver, program.command(), [
         (greeting(product), FORWARD),
@@ -195,9 +200,12 @@ def case_version_texts(driver, wine_prefix, tools, installed, package, number):
         assert rest == [("box", msg(65, product), msg(98, product))]
         assert installed_version(driver, product) == installed
         assert wine_prefix.host_path(f"{place}\\a.txt").read_bytes() == b"old\r\n"
+        assert not wine_prefix.host_path(f"{place}\\relation.txt").exists()
     else:
         assert installed_version(driver, product) == package
         assert wine_prefix.host_path(f"{place}\\a.txt").read_bytes() == b"new\r\n"
+        batch = {4: b"reinstall\r\n", 5: b"upgrade\r\n"}[number]
+        assert wine_prefix.host_path(f"{place}\\relation.txt").read_bytes() == batch
 
 
 def case_close_programs(driver, wine_prefix, tools, dialog_fixture):

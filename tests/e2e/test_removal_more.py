@@ -200,17 +200,20 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 
 
 def test_notification_reaches_a_loopback_server_once(driver, wine_prefix, tools):
+    """Once after the installation and once after the removal, each with its address."""
     server = socketserver.TCPServer(("127.0.0.1", 0), Recorder)
     port = server.server_address[1]
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
         Recorder.requests = []
-        extra = f'[notify]\nuninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n'
+        extra = (f'[notify]\nnew = "http://127.0.0.1:{port}/installed?v=%version%"\n'
+                 f'uninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n')
         install(driver, wine_prefix, build(tools, "notify", extra=extra))
+        assert Recorder.requests == ["/installed?v=2.1"]
         outcome = run_to_end(driver, uninstall_command(), timeout=120)
         assert outcome.exit_code == 0
-        assert Recorder.requests == ["/removed?v=2.1"]
+        assert Recorder.requests == ["/installed?v=2.1", "/removed?v=2.1"]
     finally:
         server.shutdown()
         server.server_close()
