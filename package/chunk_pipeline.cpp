@@ -35,6 +35,7 @@ ChunkPipeline::ChunkPipeline(const ArchiveView& archive, const ArchiveReadOption
       threaded_(threaded) {
   if (archive_.length < 0) archive_.length = 0;
   Walk(walk_limit_);
+  WakeLanes();
 }
 
 ChunkPipeline::~ChunkPipeline() {
@@ -64,7 +65,6 @@ bool ChunkPipeline::ReadBytes(int64_t offset, void* out, int64_t n) {
 }
 
 void ChunkPipeline::Walk(int64_t limit) {
-  bool walked = false;
   while (!walk_done_ && static_cast<int64_t>(first_ + entries_.size() - next_) < limit) {
     const int64_t position = walk_position_;
     if (position >= archive_.length) {
@@ -121,14 +121,15 @@ void ChunkPipeline::Walk(int64_t limit) {
       lane->threaded = true;
       if (!lane->thread.Start(&ChunkPipeline::LaneMain, lane.get())) lane->threaded = false;
     }
-    walked = true;
     if (!walk_done_) walk_position_ = position + kChunkHeadSize + entries_.back().length;
     peak_entries_ = std::max<int64_t>(peak_entries_, static_cast<int64_t>(entries_.size()));
   }
   complete_ = !order_.open();
-  if (walked || walk_done_)
-    for (auto& lane : lanes_)
-      if (lane) lane->space.Set();
+}
+
+void ChunkPipeline::WakeLanes() {
+  for (auto& lane : lanes_)
+    if (lane && lane->threaded) lane->space.Set();
 }
 
 void ChunkPipeline::LaneMain(void* context) {
@@ -245,7 +246,8 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
   if (next_ >= first_ + entries_.size() || At(next_).position != position)
     return kCorruptChunkPastEnd;  // not reached: the reader takes chunks in order
   const size_t index = next_++;
-  const Entry& e = At(index);  // stays in place: only taken entries are dropped
+  const Entry& at = At(index);
+  const Entry e = {at.position, at.length, at.lane, at.terminal, at.code, {}};
   Result r;
   if (e.terminal) {
     // A bad head has its code; a chunk out of order is checked, then does not decode.
@@ -262,6 +264,11 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
         r = std::move(At(index).result);
         ++lane.taken;
         ahead_ -= r.bytes.length();
+        // The taken entry is dropped; workers only hold entries not yet taken.
+        while (first_ < next_) {
+          entries_.pop_front();
+          ++first_;
+        }
       }
       const bool done = lane.done;
       lock_.Leave();
@@ -274,20 +281,10 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
     }
   }
   *end = position + kChunkHeadSize + e.length;
-  const Entry taken = {e.position, e.length, e.lane, e.terminal, e.code, {}};
-  {
-    // The taken entry is dropped; workers only hold entries not yet taken.
-    LockHold hold(lock_);
-    while (first_ < next_) {
-      entries_.pop_front();
-      ++first_;
-    }
-  }
   // Room was made: the walk goes on, and every waiting lane may go on.
   Walk(walk_limit_);
-  for (auto& other : lanes_)
-    if (other) other->space.Set();
-  if (r.read_failed) return ReadInOrder(taken);
+  WakeLanes();
+  if (r.read_failed) return ReadInOrder(e);
   if (r.code != kPackageOk) return r.code;
   *decoded = std::move(r.bytes);
   return kPackageOk;

@@ -74,6 +74,8 @@ class ChunkPipeline {
   struct Lane;
   // Walks on until the walk is over or `limit` entries wait to be taken (main thread).
   void Walk(int64_t limit);
+  // Wakes every lane's worker to look for entries and room again.
+  void WakeLanes();
   // The walked entry with this index (under lock_ once lanes run).
   Entry& At(size_t index) { return entries_[index - first_]; }
   static void LaneMain(void* lane);

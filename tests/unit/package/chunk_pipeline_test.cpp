@@ -17,7 +17,9 @@
 namespace tess {
 namespace {
 
-constexpr int kTinyChunks = 30000;  // more than the walk may hold ahead at 24 MiB
+// Far more than the walk may hold ahead at a budget of 1 MiB.
+constexpr int kTinyChunks = 3000;
+constexpr int64_t kBudget = 1 << 20;
 
 ArchiveView View(const String& archive) {
   ArchiveView view;
@@ -42,7 +44,7 @@ int TakeAll(ChunkPipeline& pipeline, int64_t length, int* taken) {
 }
 
 TEST(ChunkPipeline, TinyPlainChunksAreWalkedAWindowAtATime) {
-  ASSERT_LT(WalkAheadLimit(kDecodeAheadBudget), kTinyChunks);  // the fixture passes it
+  ASSERT_LT(2 * WalkAheadLimit(kBudget), kTinyChunks);  // the fixture passes it
   // One-byte plain chunks, then a tail that breaks the walk.
   String body;
   for (int i = 0; i < kTinyChunks; ++i) {
@@ -64,11 +66,11 @@ TEST(ChunkPipeline, TinyPlainChunksAreWalkedAWindowAtATime) {
     archive.Append(reinterpret_cast<const char*>(head), sizeof head);
     for (bool threaded : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << ", threaded " << threaded);
-      ChunkPipeline pipeline(View(archive), ArchiveReadOptions{}, threaded);
+      ChunkPipeline pipeline(View(archive), ArchiveReadOptions{}, threaded, kBudget);
       int taken = 0;
       EXPECT_EQ(TakeAll(pipeline, archive.length(), &taken), c.code);
       EXPECT_EQ(taken, kTinyChunks);
-      EXPECT_LE(pipeline.peak_entries(), WalkAheadLimit(kDecodeAheadBudget) + 1);
+      EXPECT_LE(pipeline.peak_entries(), WalkAheadLimit(kBudget) + 1);
     }
   }
 }
@@ -89,7 +91,7 @@ TEST(ChunkPipeline, TinySolidChunksAreWalkedAWindowAtATimeOnTheirLane) {
   ArchiveReadOptions options;
   options.packed_chunks = true;
   options.verify_chunk_checksums = true;
-  for (int64_t budget : {int64_t{1}, kDecodeAheadBudget}) {
+  for (int64_t budget : {int64_t{1}, kBudget}) {
     for (bool threaded : {false, true}) {
       SCOPED_TRACE(testing::Message() << "budget " << budget << ", threaded " << threaded);
       ChunkPipeline pipeline(View(archive), options, threaded, budget);
