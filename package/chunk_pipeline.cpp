@@ -16,6 +16,8 @@ struct ChunkPipeline::Lane {
   std::deque<size_t> waiting;  // walked entries of the lane not yet worked out, in order
   size_t produced = 0;         // entries worked out so far
   size_t taken = 0;            // of them, taken by Take
+  int solid_group = -1;        // the solid group decoded in the lane, -1 for lane 0
+  bool live = false;           // holds one of the kMaxLiveGroups places (threaded lanes)
   std::unique_ptr<SolidGroupDecoder> group;
   WorkerThread thread;
   bool threaded = false;
@@ -107,6 +109,7 @@ void ChunkPipeline::Walk(int64_t limit) {
     if (new_lane) {
       lane = std::make_unique<Lane>();
       lane->owner = this;
+      lane->solid_group = e.lane - 1;
     }
     {
       LockHold hold(lock_);
@@ -200,7 +203,14 @@ bool ChunkPipeline::Produce(Lane& lane) {
     // the budget.
     lock_.Enter();
     bool end = stop_ || lane.done;
-    if (!end && !lane.waiting.empty() &&
+    if (!end && !lane.live && lane.threaded && lane.solid_group >= 0 &&
+        lane.solid_group == groups_begun_ && groups_live_ < kMaxLiveGroups) {
+      // Groups begin in order, so the group Take waits for is always among the live.
+      lane.live = true;
+      ++groups_begun_;
+      peak_live_groups_ = std::max(peak_live_groups_, ++groups_live_);
+    }
+    if (!end && !lane.waiting.empty() && (lane.live || lane.solid_group < 0 || !lane.threaded) &&
         (!lane.threaded || lane.produced == lane.taken || ahead_ < budget_)) {
       e = &At(lane.waiting.front());
       lane.waiting.pop_front();
@@ -215,8 +225,15 @@ bool ChunkPipeline::Produce(Lane& lane) {
   }
   Result r = Work(&lane, *e);
   const bool failed = r.code != kPackageOk || r.read_failed;
+  // A group whose stream has ended (or failed) gives its dictionary and its place back.
+  const bool release = lane.group && (failed || lane.group->ended());
+  if (release) lane.group.reset();
   {
     LockHold hold(lock_);
+    if (release && lane.live) {
+      lane.live = false;
+      --groups_live_;
+    }
     ahead_ += r.bytes.length();
     e->result = std::move(r);
     ++lane.produced;

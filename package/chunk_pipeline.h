@@ -12,7 +12,8 @@
 // same corrupt codes at the same chunk. A chunk whose head is bad or out of order ends
 // the walk; Take works that one out itself when it is reached.
 //
-// Memory: the decoded chunks waiting in all lanes together stay below the ahead budget,
+// Memory: at most kMaxLiveGroups group decoders (and their dictionaries) at once; the
+// decoded chunks waiting in all lanes together stay below the ahead budget,
 // except that every lane may always hold one (so the lane Take waits for can go on);
 // the walked entries not yet taken number at most WalkAheadLimit(budget).
 #pragma once
@@ -30,6 +31,9 @@
 namespace tess {
 
 constexpr int64_t kDecodeAheadBudget = 24 << 20;
+// Solid groups decoded at once, each on its own thread with its own dictionary; a later
+// group's lane begins when an earlier group's stream has ended.
+constexpr int kMaxLiveGroups = 2;
 
 // The walked chunks that may wait to be taken: one per KiB of the ahead budget, at least
 // 64. Real archives hold chunks of a MiB or more, so only a hostile one reaches it.
@@ -53,6 +57,8 @@ class ChunkPipeline {
   int threads() const;
   // The most walked entries held at once (for tests).
   int64_t peak_entries() const { return peak_entries_; }
+  // The most solid groups decoding at once (for tests).
+  int peak_live_groups() const { return peak_live_groups_; }
 
  private:
   struct Result {
@@ -106,6 +112,9 @@ class ChunkPipeline {
   Lock lock_;        // the lanes' queues, the ahead total, the stop flag
   Lock read_lock_;   // reads of the own file (one file position)
   int64_t ahead_ = 0;
+  int groups_begun_ = 0;  // solid groups that took a live place, in group order
+  int groups_live_ = 0;   // of them, those whose stream has not ended
+  int peak_live_groups_ = 0;
   bool stop_ = false;
   bool complete_ = true;
 };

@@ -8,7 +8,8 @@ namespace tess::builder {
 
 std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t>,
                                                     const std::vector<int64_t>&,
-                                                    const SolidOptions&, ProgressSink*) {
+                                                    const std::vector<bool>&, const SolidOptions&,
+                                                    ProgressSink*) {
   throw BuildError("the max level needs liblzma, which this build of tessellon lacks");
 }
 
