@@ -9,6 +9,8 @@
 #include "builder/encoder.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
+#include "builder/project_toml.h"
+#include "builder/utf8_path.h"
 #include "builder/version_resource.h"
 #include "builder/windows_names.h"
 #include "core/checksum.h"
@@ -22,16 +24,16 @@ namespace {
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path.string() + ": cannot be opened");
+  if (!in) throw BuildError(PathToUtf8(path) + ": cannot be opened");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw BuildError(path.string() + ": cannot be read");
+  if (in.bad()) throw BuildError(PathToUtf8(path) + ": cannot be read");
   return bytes;
 }
 
 StoredDateTime ModificationTime(const std::filesystem::path& path) {
   std::error_code ec;
   auto t = std::filesystem::last_write_time(path, ec);
-  if (ec) throw BuildError(path.string() + ": modification time unreadable: " + ec.message());
+  if (ec) throw BuildError(PathToUtf8(path) + ": modification time unreadable: " + ec.message());
   auto sys = std::chrono::file_clock::to_sys(t);
   auto days = std::chrono::floor<std::chrono::days>(sys);
   std::chrono::year_month_day ymd(days);
@@ -147,22 +149,26 @@ std::string BuildInstallerBytes(const std::string& engine_bytes, SetupData setup
 std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
-    throw BuildError(folder.string() + ": not a folder");
+    throw BuildError(PathToUtf8(folder) + ": not a folder");
   std::vector<BuildFile> files;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file()) continue;
-    std::string name = std::filesystem::relative(it->path(), folder).generic_string();
+    std::string name = PathToUtf8(std::filesystem::relative(it->path(), folder));
     std::replace(name.begin(), name.end(), '/', '\\');
-    if (const std::string problem = RelativeNameProblem(name); !problem.empty()) {
-      throw BuildError(it->path().string() + ": its name " + problem);
+    std::string stored;
+    if (!Utf8ToFileLayerText(name, stored))
+      throw BuildError(PathToUtf8(it->path()) + ": its name is not UTF-8");
+    if (const std::string problem = RelativeNameProblem(stored.starts_with('|') ? name : stored);
+        !problem.empty()) {
+      throw BuildError(PathToUtf8(it->path()) + ": its name " + problem);
     }
     BuildFile f;
     f.source = it->path();
-    f.record.name = String(name);
+    f.record.name = String(stored);
     files.push_back(std::move(f));
   }
-  if (ec) throw BuildError(folder.string() + ": cannot be listed: " + ec.message());
+  if (ec) throw BuildError(PathToUtf8(folder) + ": cannot be listed: " + ec.message());
   std::sort(files.begin(), files.end(),
             [](const BuildFile& a, const BuildFile& b) { return a.record.name < b.record.name; });
   return files;
@@ -173,7 +179,7 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
   try {
     InspectEngine(engine);
   } catch (const BuildError& e) {
-    throw BuildError(input.engine.string() + ": " + e.what());
+    throw BuildError(PathToUtf8(input.engine) + ": " + e.what());
   }
   std::vector<ArchiveEntry> entries;
   entries.reserve(input.files.size());
@@ -181,14 +187,14 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
   for (const BuildFile& f : input.files) {
     ArchiveEntry e;
     e.record = f.record;
-    if (e.record.name.empty()) throw BuildError(f.source.string() + ": no destination name");
+    if (e.record.name.empty()) throw BuildError(PathToUtf8(f.source) + ": no destination name");
     if (e.record.date.month == 0) e.record.date = ModificationTime(f.source);
     e.content = ReadFileBytes(f.source);
     // Kinds that compare versions take the file's own version unless the project gives one.
     if (e.record.text.empty() && KindComparesVersions(e.record.kind))
       e.record.text = String(PeFileVersion(e.content));
     if (e.content.size() > static_cast<size_t>(kMaxContentSize))
-      throw BuildError(f.source.string() + ": larger than 1 GiB, the most a file record holds");
+      throw BuildError(PathToUtf8(f.source) + ": larger than 1 GiB, the most a file record holds");
     entries.push_back(std::move(e));
     if (progress) progress->Advance(1);
   }
@@ -202,19 +208,19 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
   temp += ".partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw BuildError(input.output.string() + ": cannot be created");
+    if (!out) throw BuildError(PathToUtf8(input.output) + ": cannot be created");
     out.write(installer.data(), static_cast<std::streamsize>(installer.size()));
     out.close();
     if (!out) {
       std::filesystem::remove(temp);
-      throw BuildError(input.output.string() + ": cannot be written");
+      throw BuildError(PathToUtf8(input.output) + ": cannot be written");
     }
   }
   std::error_code ec;
   std::filesystem::rename(temp, input.output, ec);
   if (ec) {
     std::filesystem::remove(temp);
-    throw BuildError(input.output.string() + ": cannot be written: " + ec.message());
+    throw BuildError(PathToUtf8(input.output) + ": cannot be written: " + ec.message());
   }
   std::filesystem::permissions(input.output,
                                std::filesystem::perms::owner_exec |

@@ -15,10 +15,12 @@
 #include "builder/build_installer.h"
 #include "builder/cli_values.h"
 #include "builder/data_files.h"
+#include "builder/extract.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
 #include "builder/project_build.h"
+#include "builder/utf8_path.h"
 
 #ifndef TESS_VERSION
 #define TESS_VERSION "0"
@@ -32,9 +34,6 @@ struct Command {
   CLI::App* app;
   std::function<int(std::ostream& out, std::ostream& err)> run;
 };
-
-// A check that adds nothing to the option's type name in the help.
-CLI::Validator Unnamed(CLI::Validator v) { return v.description(""); }
 
 // A size option's text ("16MiB") becomes its byte count within [min, max].
 CLI::Validator SizeIn(int64_t min, int64_t max) {
@@ -76,8 +75,30 @@ CLI::Validator Level() {
       "");
 }
 
+// Paths on the command line are UTF-8 (builder/console.h); CLI11's own checks would
+// read them in the ANSI code page on Windows.
+CLI::Validator Existing(std::filesystem::file_type wanted) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        std::error_code ec;
+        const std::filesystem::file_type type =
+            std::filesystem::status(PathFromUtf8(text), ec).type();
+        const bool folder = wanted == std::filesystem::file_type::directory;
+        if (ec || type == std::filesystem::file_type::not_found ||
+            type == std::filesystem::file_type::none) {
+          return (folder ? "Directory does not exist: " : "File does not exist: ") + text;
+        }
+        if (folder && type != std::filesystem::file_type::directory)
+          return "Directory is actually a file: " + text;
+        if (!folder && type == std::filesystem::file_type::directory)
+          return "File is actually a directory: " + text;
+        return "";
+      },
+      "");
+}
+
 bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
@@ -100,7 +121,7 @@ Command AddBuild(CLI::App& tool) {
   auto a = std::make_shared<Args>();
   c->add_option("PROJECT.toml", a->project, "The project file (docs/project-file.md)")
       ->type_name("")
-      ->check(Unnamed(CLI::ExistingFile));
+      ->check(Existing(std::filesystem::file_type::regular));
   c->add_option("-o,--output", a->output, "The installer to write")
       ->required()
       ->type_name("OUTPUT.exe");
@@ -108,10 +129,10 @@ Command AddBuild(CLI::App& tool) {
                 "The engine to build on; by default the one beside the builder, in its\n"
                 "prefix's share/tessellon or in its build tree (see tessellon --version)")
       ->type_name("ENGINE.exe")
-      ->check(Unnamed(CLI::ExistingFile));
+      ->check(Existing(std::filesystem::file_type::regular));
   c->add_option("--files", a->files, "Also install every file of DIR, named by its path in it")
       ->type_name("DIR")
-      ->check(Unnamed(CLI::ExistingDirectory));
+      ->check(Existing(std::filesystem::file_type::directory));
   c->add_option("--name", a->name, "The product name when no project gives one")
       ->type_name("PRODUCT");
   c->add_option("--level", a->level,
@@ -136,32 +157,33 @@ Command AddBuild(CLI::App& tool) {
   return {
       c, [a](std::ostream& out, std::ostream&) {
         BuildInput input;
-        input.engine = a->engine;
-        input.output = a->output;
+        input.engine = PathFromUtf8(a->engine);
+        input.output = PathFromUtf8(a->output);
         if (!a->name.empty()) input.product_name = a->name;
         input.options.chunk_size = a->chunk_size;
         input.options.threads = a->threads;
         input.options.archive_in_file = a->archive_in_file;
         input.options.strip_uninstaller = a->strip_uninstaller;
         input.options.verify_checksums = a->verify_checksums;
-        if (!a->project.empty()) ApplyProject(LoadProject(a->project), input);
+        if (!a->project.empty()) ApplyProject(LoadProject(PathFromUtf8(a->project)), input);
         if (!a->level.empty()) input.options.storage = *StorageByName(a->level);
         if (input.engine.empty()) {
           const std::optional<std::filesystem::path> engine = FindEngine();
           if (!engine) {
             std::string places;
-            for (const std::filesystem::path& p : EngineCandidates()) places += "\n  " + p.string();
+            for (const std::filesystem::path& p : EngineCandidates())
+              places += "\n  " + PathToUtf8(p);
             throw BuildError("no engine found; looked for" + places + "\nname one with --engine");
           }
           input.engine = *engine;
         }
         if (!a->files.empty()) {
-          std::vector<BuildFile> files = FilesFromFolder(a->files);
+          std::vector<BuildFile> files = FilesFromFolder(PathFromUtf8(a->files));
           input.files.insert(input.files.end(), files.begin(), files.end());
         }
         TerminalProgress progress;
         const BuildSummary s = BuildInstaller(input, &progress);
-        out << input.output.string() << ": " << s.file_count << " files, " << s.content_size
+        out << PathToUtf8(input.output) << ": " << s.file_count << " files, " << s.content_size
             << " bytes of content, archive " << s.archive_size << " bytes in " << s.chunk_count
             << " chunks, installer " << s.installer_size << " bytes\n";
         return kExitSuccess;
@@ -197,6 +219,45 @@ Command AddReport(CLI::App& tool, bool verify) {
           }};
 }
 
+// extract writes (or with --list only reads) every file of an installer.
+Command AddExtract(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand("extract", "Writes the files an installer holds into a folder");
+  c->footer(
+      "Every file goes below DIR in a folder of its kind (app, shared, font, system, ...)\n"
+      "with its path, date and read-only attribute; every checksum is checked. A corrupt\n"
+      "installer exits 1 naming the engine's corrupt-installer code and leaves DIR as it\n"
+      "was. DIR defaults to the installer's name without .exe and must not exist or be\n"
+      "empty.\n\n"
+      "Examples:\n  tessellon extract hello-setup.exe hello-files\n"
+      "  tessellon extract --list --json hello-setup.exe");
+  struct Args {
+    std::string installer, dir;
+    bool list = false, json = false;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to read")->type_name("")->required();
+  c->add_option("DIR", a->dir, "The folder to write")->type_name("");
+  c->add_flag("--list", a->list, "Only list and check the files; write nothing");
+  c->add_flag("--json", a->json, "One JSON object instead of text");
+  return {
+      c, [a](std::ostream& out, std::ostream& err) {
+        std::string bytes;
+        if (!ReadFile(a->installer, &bytes)) {
+          err << "tessellon: " << a->installer << ": cannot be read: " << std::strerror(errno)
+              << "\n";
+          return kExitFailure;
+        }
+        std::filesystem::path dir = a->dir;
+        if (dir.empty()) {
+          dir = std::filesystem::path(a->installer);
+          dir.replace_extension();
+        }
+        const ExtractReport report = ExtractInstaller(bytes, dir, a->list);
+        out << (a->json ? ExtractJson(report, dir, a->list) : ExtractText(report, dir, a->list));
+        return report.ok() ? kExitSuccess : kExitFailure;
+      }};
+}
+
 // CLI11's messages in the words of the other errors: the option first, then what it
 // expected.
 std::string UsageMessage(const std::string& what) {
@@ -217,8 +278,8 @@ std::string UsageMessage(const std::string& what) {
 
 std::string VersionText() {
   return std::string("tessellon ") + TESS_VERSION + "\nengine    " +
-         FindEngine().value_or("(none found)").string() + "\ncatalogs  " +
-         FindCatalogDir().string();
+         PathToUtf8(FindEngine().value_or("(none found)")) + "\ncatalogs  " +
+         PathToUtf8(FindCatalogDir());
 }
 
 }  // namespace
@@ -236,6 +297,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       AddBuild(tool),
       AddReport(tool, false),
       AddReport(tool, true),
+      AddExtract(tool),
   };
   if (argc < 2) {
     err << tool.help();

@@ -1,8 +1,11 @@
 #include "builder/message_catalog.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "builder/project_toml.h"
+#include "builder/utf8_path.h"
 
 namespace tess::builder {
 
@@ -22,11 +25,17 @@ void ReadMessageTable(TomlSection& section, std::map<int32_t, String>& messages)
 }
 
 MessageCatalog LoadMessageCatalog(const std::filesystem::path& file) {
+  // Read here rather than by the TOML library, which opens its path as a narrow
+  // string (the ANSI code page on Windows).
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ProjectError(PathToUtf8(file), 0, "", "cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
   toml::table root;
   try {
-    root = toml::parse_file(file.string());
+    root = toml::parse(text.str(), PathToUtf8(file));
   } catch (const toml::parse_error& e) {
-    throw ProjectError(file.string(), static_cast<int>(e.source().begin.line), "",
+    throw ProjectError(PathToUtf8(file), static_cast<int>(e.source().begin.line), "",
                        std::string(e.description()));
   }
   TomlSection top(root, "", file);

@@ -1,12 +1,12 @@
 #include "builder/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "builder/console.h"
 
 namespace tess::builder {
 
-TerminalProgress::TerminalProgress() : enabled_(isatty(STDERR_FILENO)) {}
+TerminalProgress::TerminalProgress() : enabled_(StderrIsConsole()) {}
 
 void TerminalProgress::Stage(const std::string& name, int64_t total) {
   stage_ = name;

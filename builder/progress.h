@@ -1,5 +1,6 @@
-// Progress of a build: stages with a known amount of work. On a terminal it is a bar
-// on stderr; elsewhere (pipes, tests) nothing is drawn.
+// Progress of a build: stages with a known amount of work. On a terminal or console it
+// is a bar on stderr, drawn with carriage returns only (no escape sequences, which an
+// older Windows console prints as they are); elsewhere (pipes, tests) nothing is drawn.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "builder/project.h"
 #include "builder/project_options.h"
 #include "builder/project_toml.h"
+#include "builder/utf8_path.h"
 #include "builder/windows_names.h"
 #include "crash/crash_submission.h"
 
@@ -86,7 +87,7 @@ class Loader {
       const std::string path = std::string(name) + "[" + std::to_string(index++) + "]";
       const auto* table = node.as_table();
       if (!table) {
-        throw ProjectError(file_.string(), static_cast<int>(node.source().begin.line), path,
+        throw ProjectError(PathToUtf8(file_), static_cast<int>(node.source().begin.line), path,
                            "must be a table ([[" + std::string(name) + "]])");
       }
       TomlSection s(*table, path, file_);
@@ -140,6 +141,7 @@ class Loader {
       // Bits without a name of their own, for completeness.
       d().ProductFlags |= static_cast<uint64_t>(s.Int("extra_flags", 0, INT64_MAX));
       d().ProductFlags2 |= static_cast<uint32_t>(s.Int("extra_flags2", 0, UINT32_MAX));
+      d().Extensions.exit_codes = s.Bool("conventional_exit_codes") ? kConventionalExitCodes : "";
     });
   }
 
@@ -262,7 +264,7 @@ class Loader {
       std::filesystem::path p = std::filesystem::u8path(name->get());
       if (p.is_relative()) p = file_.parent_path() / p;
       std::ifstream in(p, std::ios::binary);
-      if (!in) s.FailAt(node, key, "names a file that cannot be read: " + p.string());
+      if (!in) s.FailAt(node, key, "names a file that cannot be read: " + PathToUtf8(p));
       std::ostringstream bytes;
       bytes << in.rdbuf();
       std::string text = bytes.str();
@@ -416,15 +418,18 @@ class Loader {
       ProjectFile f;
       f.source = s.FilePath("source");
       if (f.source.empty()) s.Fail("source", "must name the file to install");
-      f.name = s.Utf8("name", f.source.filename().string());
-      std::string cp;
-      if (f.name.empty() || !Utf8ToCp1252(f.name, cp)) {
-        s.Fail("name", "must be a file name in code page 1252");
+      f.name = s.Utf8("name", PathToUtf8(f.source.filename()));
+      // Names outside code page 1252 are stored as UTF-8 behind the "|" marker.
+      std::string stored;
+      if (f.name.empty() || !Utf8ToFileLayerText(f.name, stored)) {
+        s.Fail("name", "must be a file name in UTF-8");
       }
-      f.name = cp;
-      if (const std::string problem = RelativeNameProblem(f.name); !problem.empty()) {
+      if (const std::string problem =
+              RelativeNameProblem(stored.starts_with('|') ? f.name : stored);
+          !problem.empty()) {
         s.Fail("name", problem);
       }
+      f.name = stored;
       f.kind = static_cast<ProjectFileKind>(s.Choice("kind",
                                                      {{"app", 0},
                                                       {"shared", 1},
@@ -497,7 +502,8 @@ class Loader {
         } else {
           p = dir / (code + ".toml");
         }
-        if (!std::filesystem::exists(p)) s.Fail("use", "names a missing catalogue: " + p.string());
+        if (!std::filesystem::exists(p))
+          s.Fail("use", "names a missing catalogue: " + PathToUtf8(p));
         catalogs.push_back(LoadMessageCatalog(p));
       }
     });
@@ -536,9 +542,9 @@ Project LoadProjectFromString(const std::string& text, const std::filesystem::pa
                               const std::filesystem::path& catalog_dir) {
   toml::table root;
   try {
-    root = toml::parse(text, file.string());
+    root = toml::parse(text, PathToUtf8(file));
   } catch (const toml::parse_error& e) {
-    throw ProjectError(file.string(), static_cast<int>(e.source().begin.line), "",
+    throw ProjectError(PathToUtf8(file), static_cast<int>(e.source().begin.line), "",
                        std::string(e.description()));
   }
   return Loader(root, file, catalog_dir).Load();
@@ -546,7 +552,7 @@ Project LoadProjectFromString(const std::string& text, const std::filesystem::pa
 
 Project LoadProject(const std::filesystem::path& file, const std::filesystem::path& catalog_dir) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ProjectError(file.string(), 0, "", "cannot be read");
+  if (!in) throw ProjectError(PathToUtf8(file), 0, "", "cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
   return LoadProjectFromString(text.str(), file, catalog_dir);

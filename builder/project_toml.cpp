@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/utf8_path.h"
+
 namespace tess::builder {
 namespace {
 
@@ -77,6 +79,41 @@ bool Utf8ToCp1252(std::string_view s, std::string& out) {
   return ok;
 }
 
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80             ? 1
+               : (b & 0xE0) == 0xC0 ? 2
+               : (b & 0xF0) == 0xE0 ? 3
+               : (b & 0xF8) == 0xF0 ? 4
+                                    : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Utf8ToFileLayerText(std::string_view utf8, std::string& out) {
+  if (!IsValidUtf8(utf8)) return false;
+  if (!Utf8ToCp1252(utf8, out)) {
+    out.assign(1, '|');
+    out.append(utf8);
+  }
+  return true;
+}
+
 std::string ToCrLf(std::string_view t) {
   std::string out;
   out.reserve(t.size());
@@ -104,12 +141,12 @@ int TomlSection::LineOf(std::string_view key) const {
 }
 
 void TomlSection::Fail(std::string_view key, const std::string& message) const {
-  throw ProjectError(file_.string(), LineOf(key), FullKey(key), message);
+  throw ProjectError(PathToUtf8(file_), LineOf(key), FullKey(key), message);
 }
 
 void TomlSection::FailAt(const toml::node& node, std::string_view key,
                          const std::string& message) const {
-  throw ProjectError(file_.string(), static_cast<int>(node.source().begin.line), FullKey(key),
+  throw ProjectError(PathToUtf8(file_), static_cast<int>(node.source().begin.line), FullKey(key),
                      message);
 }
 
@@ -234,7 +271,7 @@ std::string TomlSection::FileBytes(std::string_view key) {
   const std::filesystem::path p = FilePath(key);
   if (p.empty()) return {};
   std::ifstream in(p, std::ios::binary);
-  if (!in) Fail(key, "names a file that cannot be read: " + p.string());
+  if (!in) Fail(key, "names a file that cannot be read: " + PathToUtf8(p));
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
@@ -259,8 +296,8 @@ const toml::array* TomlSection::Array(std::string_view key) {
 void TomlSection::Finish() const {
   for (auto&& [k, v] : table_) {
     if (!read_.count(std::string(k.str()))) {
-      throw ProjectError(file_.string(), static_cast<int>(k.source().begin.line), FullKey(k.str()),
-                         "is not a known key here");
+      throw ProjectError(PathToUtf8(file_), static_cast<int>(k.source().begin.line),
+                         FullKey(k.str()), "is not a known key here");
     }
   }
 }

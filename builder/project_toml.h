@@ -76,6 +76,10 @@ void ReadMessageTable(TomlSection& section, std::map<int32_t, String>& messages)
 // UTF-8 to code page 1252; false when a character has no place in it (out is then the
 // text with '?' in those places). Invalid UTF-8 also gives false.
 bool Utf8ToCp1252(std::string_view utf8, std::string& out);
+// A file name or path for the engine's file layer: code page 1252 when every character
+// has a place there, else "|" and the UTF-8 text, which the layer hands to the wide
+// system calls. Invalid UTF-8 gives false.
+bool Utf8ToFileLayerText(std::string_view utf8, std::string& out);
 // Lone LF, lone CR and LF CR become CR LF.
 std::string ToCrLf(std::string_view text);
 

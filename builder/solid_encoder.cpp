@@ -1,7 +1,5 @@
 #include "builder/solid_encoder.h"
 
-#include <lzma.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "builder/lzma_encoder.h"
 #include "builder/pe_editor.h"
 #include "builder/progress.h"
 #include "builder/solid_groups.h"
@@ -21,7 +20,6 @@
 namespace tess::builder {
 namespace {
 
-constexpr int64_t kEncodeSlice = 1 << 20;
 // Stream bytes fed to the decoder between possible cuts.
 constexpr int64_t kCutStep = 512;
 
@@ -33,50 +31,11 @@ struct Group {
 
 void EncodeGroup(std::span<const uint8_t> input, uint32_t dictionary, Group* group,
                  std::atomic<int64_t>* done) {
-  lzma_options_lzma lzma_options;
-  // Preset 9 with 128-byte matches and no position bits: on a product's binaries as
-  // small as the extreme preset with 273-byte matches, in less time; pb 0 saves about
-  // 0.8 % over the preset's 2.
-  if (lzma_lzma_preset(&lzma_options, 9)) throw BuildError("the LZMA encoder has no preset 9");
-  lzma_options.dict_size = dictionary;
-  lzma_options.nice_len = 128;
-  lzma_options.pb = 0;
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &lzma_options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  uint32_t props_size = 0;
-  if (lzma_properties_size(&props_size, filters) != LZMA_OK || props_size != kSolidPropertiesSize ||
-      lzma_properties_encode(filters, group->props) != LZMA_OK)
-    throw BuildError("the LZMA encoder gave no stream properties");
-  lzma_stream strm = LZMA_STREAM_INIT;
-  if (lzma_raw_encoder(&strm, filters) != LZMA_OK)
-    throw BuildError("the LZMA encoder could not start (out of memory?)");
-  std::vector<uint8_t>& out = group->stream;
-  out.resize(input.size() / 4 + 4096);
-  size_t fed = 0;
-  strm.next_out = out.data();
-  strm.avail_out = out.size();
-  for (;;) {
-    if (strm.avail_in == 0 && fed < input.size()) {
-      size_t n = std::min<size_t>(kEncodeSlice, input.size() - fed);
-      strm.next_in = input.data() + fed;
-      strm.avail_in = n;
-      fed += n;
-      done->fetch_add(static_cast<int64_t>(n));
-    }
-    lzma_ret ret = lzma_code(&strm, fed == input.size() ? LZMA_FINISH : LZMA_RUN);
-    if (ret == LZMA_STREAM_END) break;
-    if (ret != LZMA_OK) {
-      lzma_end(&strm);
-      throw BuildError("the LZMA encoder failed (out of memory?)");
-    }
-    if (strm.avail_out == 0) {
-      size_t used = out.size();
-      out.resize(out.size() * 2);
-      strm.next_out = out.data() + used;
-      strm.avail_out = out.size() - used;
-    }
-  }
-  out.resize(strm.total_out);
-  lzma_end(&strm);
+  // No position bits: on a product's binaries about 0.8 % smaller than pb 2.
+  LzmaEncoderSettings settings;
+  settings.dictionary = dictionary;
+  settings.pb = 0;
+  EncodeRawLzma(input, settings, group->props, &group->stream, done);
 }
 
 bool InsidePrefix(const std::vector<int64_t>& starts, int64_t position) {

@@ -1,6 +1,7 @@
 #include "install/components.h"
 
 #include "core/system_error.h"
+#include "install/product_registration.h"
 #include "system/path.h"
 
 namespace tess {
@@ -38,7 +39,8 @@ void RegisterFont(ComponentJob& job, const String& title, const String& file_nam
     key.WriteString(title, file_name);
   }
   job.services.AddFont(file_name);
-  if (!keep) job.product_fonts.Append("\"" + title + "\" \"" + file_name + "\" ");
+  const String entry = "\"" + title + "\" \"" + file_name + "\" ";
+  if (!keep && !job.product_fonts.Contains(entry.c_str())) job.product_fonts.Append(entry);
   job.fonts_changed = true;
 }
 
@@ -60,6 +62,28 @@ void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
   job.log.Append(line);
 }
 
+SharedCountName SharedFileCountName(const String& path) {
+  SharedCountName count;
+  count.name = path;
+  String units;
+  if (path.StartsWith('|') && String::ToWide(path.c_str() + 1, path.length() - 1, 65001, units)) {
+    count.name = units;
+    count.wide = true;
+  }
+  return count;
+}
+
+String EarlierUninstallList(RegistryBackend& registry, const String& product_key_name,
+                            const char* value_name) {
+  RegistryKey key(registry);
+  if (product_key_name.empty() ||
+      !key.Open(RegistryRoot::kLocalMachine, String(kUninstallKeyPath) + "\\" + product_key_name,
+                kRegOpenExisting, kRightsRead)) {
+    return String();
+  }
+  return key.ReadString(value_name);
+}
+
 void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& shared_text) {
   // Nothing to count: the machine's shared-file key is not even created.
   if (entries.empty()) return;
@@ -76,12 +100,11 @@ void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& 
     name.RemoveTrailing('^');
     name.RemoveTrailing(' ');
     name.RemoveTrailing('\xA9');
-    // A "|" name (UTF-8) goes through the wide registry functions.
-    const bool wide = name.StartsWith('|');
-    const String& value_name = name;
-    const int32_t count = key.ReadNumber(value_name, 0, wide ? uint32_t{kRegReadWideName} : 0u);
-    if (!key.WriteNumber(value_name, static_cast<uint32_t>(count) + 1,
-                         wide ? uint32_t{kRegWriteWideName} : 0u)) {
+    const SharedCountName value = SharedFileCountName(name);
+    const int32_t count =
+        key.ReadNumber(value.name, 0, value.wide ? uint32_t{kRegReadWideName} : 0u);
+    if (!key.WriteNumber(value.name, static_cast<uint32_t>(count) + 1,
+                         value.wide ? uint32_t{kRegWriteWideName} : 0u)) {
       job.log.Append("Failed to increment reference count of shared file \"" + name +
                      "\" : " + SystemErrorText(key.last_error()) + "\r\n");
     }

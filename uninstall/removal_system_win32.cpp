@@ -161,10 +161,7 @@ class Win32Removal : public RemovalSystem {
     set_ui(ui_level, &window);
     return install(Wide(package_path).c_str(), L"REBOOT=R REMOVE=ALL");
   }
-  // The firewall's exceptions are removed by the firewall integration once it exists.
-  bool ConnectFirewall() override { return false; }
-  void RemovePortException(int32_t, bool) override {}
-  void RemoveProgramException(const String&) override {}
+  FirewallService& Firewall() override { return SystemFirewall(); }
   bool UninstallInf(const String& inf_file_name, bool* available) override {
     using Uninstall = BOOL(WINAPI*)(PCWSTR, DWORD, PVOID);
     static Uninstall uninstall = Lookup<Uninstall>(L"setupapi.dll", "SetupUninstallOEMInfW");
@@ -177,8 +174,6 @@ class Win32Removal : public RemovalSystem {
   void RunBatch(const String& text, const String& working_dir, bool option) override {
     tess::RunBatch(context_, working_dir, option, text, String());
   }
-  // PATH edits come with the PATH integration.
-  String RemoveFromPath(const String&) override { return String(); }
   void RestartSystem() override { tess::RestartSystem(); }
 
  private:

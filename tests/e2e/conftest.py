@@ -19,10 +19,14 @@ Paths come from options or, as CTest passes them, environment variables:
   --work-dir / TESS_E2E_WORK             where the groups' prefixes go
   --host-tools / TESS_HOST_TOOLS_DIR     folder of the host builder `tessellon`
   --mutate / TESS_MUTATE                 tess-mutate, which breaks one field of an installer
+  --windows-builder / TESS_WINDOWS_BUILDER  the Windows builder tessellon.exe (optional)
   --screenshot-dir / TESS_SCREENSHOT_DIR where `screenshot` saves pictures (optional)
+  --component-fixtures / TESS_COMPONENT_FIXTURES  the built component fixtures (COM server,
+                                         type library, installer package, font, INF)
 """
 
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -45,11 +49,15 @@ OPTIONS = {
     "work-dir": "TESS_E2E_WORK",
     "host-tools": "TESS_HOST_TOOLS_DIR",
     "mutate": "TESS_MUTATE",
+    "windows-builder": "TESS_WINDOWS_BUILDER",
     "screenshot-dir": "TESS_SCREENSHOT_DIR",
+    "component-fixtures": "TESS_COMPONENT_FIXTURES",
 }
 
 # Where a group puts the programs it runs, inside its prefix.
 BENCH_DIR = "C:\\bench"
+# A failed group keeps its prefix for inspection only while this much disk stays free.
+KEEP_FAILED_PREFIX_FREE = 20 << 30
 
 
 def pytest_addoption(parser):
@@ -120,7 +128,14 @@ def wine_prefix(request, pytestconfig, work_dir, display):
     yield prefix
     prefix.stop()
     failed = pytestconfig.stash.get(_failed_groups, set())
-    if (request.module.__name__, arch) in failed or os.environ.get("TESS_KEEP_PREFIXES"):
+    keep = os.environ.get("TESS_KEEP_PREFIXES")
+    if (request.module.__name__, arch) in failed and not keep:
+        # A failed group's prefix helps to find the fault, but not at the price of
+        # the disk the other groups still need.
+        keep = shutil.disk_usage(prefix.work_dir).free > KEEP_FAILED_PREFIX_FREE
+        if not keep:
+            print(f"\nremoved the failed group's prefix {prefix.work_dir}: the disk is short")
+    if keep:
         print(f"\nkept the prefix of {group}: {prefix.work_dir}")
     else:
         prefix.remove()
@@ -164,6 +179,12 @@ def host_tools(pytestconfig):
 def mutate_tool(pytestconfig):
     """The host tool tess-mutate."""
     return _option(pytestconfig, "mutate")
+
+
+@pytest.fixture(scope="session")
+def component_fixtures(pytestconfig):
+    """The folder of the built component fixtures."""
+    return _option(pytestconfig, "component-fixtures")
 
 
 @pytest.fixture

@@ -132,8 +132,11 @@ def test_guards(driver, wine_prefix, tools, engine):
          extra='[folders]\nstart_menu = ""\n',
          prepare=lambda: wine_prefix.host_path(programs_menu).mkdir(parents=True, exist_ok=True),
          survivors=[programs_menu, programs_menu.rsplit("\\", 1)[0]])
+    # The copy is not the uninstaller: it survives, and the registered uninstaller, which
+    # is not running, goes at once with the folders it leaves empty.
     case("/u: from a downloaded copy of the engine", INSTALL_DIR, options="",
-         command=engine.command(f'/a /u:"{PRODUCT}"'), survivors=[engine.path, UNINSTALLER])
+         command=engine.command(f'/a /u:"{PRODUCT}"'),
+         survivors=[engine.path, "!" + UNINSTALLER, "!" + UNINSTALLER.rsplit("\\", 1)[0]])
 
     failures = []
     for name, directory, options, extra, prepare, survivors, command in cases:
@@ -165,10 +168,9 @@ def test_guards(driver, wine_prefix, tools, engine):
         if command:
             # No self-deletion batch was started, so none can be left running.
             temp = wine_prefix.host_path(f"{desktop.rsplit(chr(92), 1)[0]}\\Temp")
-            batches = list(temp.glob("**/delunins.bat")) if temp.exists() else []
+            batches = list(temp.glob("**/*.bat")) if temp.exists() else []
             if batches:
                 failures.append((name, "self-deletion batch", batches))
-            run_to_end(driver, uninstall_command(), timeout=120)
     assert failures == []
 
 

@@ -7,7 +7,7 @@ by CTest for the unit-test prefix:
     bench.py copy-prefix [--serve] TEMPLATE_DIR DEST_DIR
         a fresh copy of a template; with --serve, its wineserver started persistent
         and its services running, their output in DEST_DIR/wine.log
-    bench.py stop-prefix DEST_DIR                end the prefix's wineserver
+    bench.py stop-prefix [--remove] DEST_DIR     end the prefix's wineserver (and remove it)
     bench.py run-unit COMMAND...                 a unit-test program, judged by its verdict
 
 Every Wine process gets a time limit; a prefix's wineserver is started persistent
@@ -83,8 +83,95 @@ def copy_template(template_dir, dest_dir):
         stop_wineserver(dest_dir / "prefix", dest_dir / "home")
         shutil.rmtree(dest_dir)
     dest_dir.parent.mkdir(parents=True, exist_ok=True)
-    # cp -a keeps ownership, modes and links exactly, and is faster than copytree.
-    subprocess.run(["cp", "-a", str(template_dir), str(dest_dir)], check=True, timeout=300)
+    with _disk_reservation(template_dir, dest_dir.parent):
+        # cp -a keeps ownership, modes and links exactly, and is faster than copytree.
+        subprocess.run(["cp", "-a", str(template_dir), str(dest_dir)], check=True, timeout=300)
+
+
+# A copy of the 64-bit template takes more than a gigabyte. Many groups copying at once
+# on a small disk would each fail half-way, so each copy first reserves its size: it
+# waits while the free space, less what the copies still in flight will take, would
+# not hold it and a margin for what the tests themselves write.
+DISK_MARGIN = 1 << 30
+DISK_WAIT = 600
+
+
+def _tree_bytes(path):
+    total = 0
+    for root, _dirs, files in os.walk(path):
+        for name in files:
+            try:
+                total += os.lstat(os.path.join(root, name)).st_blocks * 512
+            except OSError:
+                pass
+    return total
+
+
+def _template_bytes(template_dir):
+    """The template's size on the disk, measured once and kept beside its stamp."""
+    record = template_dir / "template.bytes"
+    stamp = (template_dir / "template.stamp").read_text()
+    try:
+        size, stored_stamp = record.read_text().split("\n", 1)
+        if stored_stamp == stamp:
+            return int(size)
+    except (OSError, ValueError):
+        pass
+    size = _tree_bytes(template_dir)
+    partial = record.with_name(f"{record.name}.{os.getpid()}")
+    partial.write_text(f"{size}\n{stamp}")
+    os.replace(partial, record)
+    return size
+
+
+def _pid_alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+class _disk_reservation:
+    def __init__(self, template_dir, dest_parent):
+        self.template_dir = Path(template_dir)
+        self.dest_parent = Path(dest_parent)
+        self.folder = self.template_dir.parent / "disk-reservations"
+        self.file = None
+
+    def __enter__(self):
+        import fcntl
+        need = _template_bytes(self.template_dir)
+        self.folder.mkdir(parents=True, exist_ok=True)
+        deadline = time.monotonic() + DISK_WAIT
+        while True:
+            with open(self.folder / ".lock", "w") as lock:
+                fcntl.flock(lock, fcntl.LOCK_EX)
+                reserved = 0
+                for entry in self.folder.glob("*.reserved"):
+                    pid = int(entry.name.split("-", 1)[0])
+                    if not _pid_alive(pid):
+                        entry.unlink(missing_ok=True)
+                        continue
+                    try:
+                        reserved += int(entry.read_text() or 0)
+                    except (OSError, ValueError):
+                        pass
+                free = shutil.disk_usage(self.dest_parent).free - reserved
+                if free >= need + DISK_MARGIN:
+                    self.file = self.folder / f"{os.getpid()}-{time.monotonic_ns()}.reserved"
+                    self.file.write_text(str(need))
+                    return self
+            if time.monotonic() > deadline:
+                raise BenchError(f"no room for a copy of {self.template_dir}: it needs "
+                                 f"{need + DISK_MARGIN} bytes, {free} are free")
+            time.sleep(1)
+
+    def __exit__(self, *exc):
+        if self.file:
+            self.file.unlink(missing_ok=True)
 
 
 def stop_wineserver(prefix_dir, home_dir):
@@ -584,8 +671,11 @@ def main(argv):
         return 0
     if len(argv) >= 2 and argv[0] == "run-unit":
         return run_unit(argv[1:])
-    if len(argv) == 2 and argv[0] == "stop-prefix":
-        stop_wineserver(Path(argv[1]) / "prefix", Path(argv[1]) / "home")
+    if argv[:1] == ["stop-prefix"] and len(argv) in (2, 3):
+        dest_dir = Path(argv[-1])
+        stop_wineserver(dest_dir / "prefix", dest_dir / "home")
+        if argv[1] == "--remove":
+            shutil.rmtree(dest_dir, ignore_errors=True)
         return 0
     print(__doc__, file=sys.stderr)
     return 2

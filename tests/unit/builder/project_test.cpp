@@ -412,6 +412,35 @@ TEST_F(ProjectTest, FileNamesAndTargetsWindowsCannotHoldAreRefused) {
   }
 }
 
+// A record's name keeps every character: code page 1252 where it fits, else UTF-8 behind
+// the "|" marker that sends it to the wide file functions; the name rules still hold.
+TEST_F(ProjectTest, FileNamesOutsideCodePage1252AreStoredAsMarkedUtf8) {
+  Write("a.txt", "a");
+  struct Case {
+    const char* name;    // as written in the project (UTF-8, a literal TOML string)
+    const char* stored;  // the record's name; nullptr when refused
+  };
+  const Case cases[] = {
+      {"caf\u00e9 au lait.txt", "caf\xE9 au lait.txt"},
+      {"\u0414\u0430\\\u0444.txt", "|\xD0\x94\xD0\xB0\\\xD1\x84.txt"},
+      {"\u65e5\u672c.txt", "|\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+      {"\u0444?.txt", nullptr},
+      {"\u0444\\..\\..\\x.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string toml = "[product]\nname = \"A\"\n\n[[file]]\nsource = \"a.txt\"\nname = '" +
+                             std::string(c.name) + "'\n";
+    try {
+      const Project p = Load(toml);
+      ASSERT_NE(c.stored, nullptr) << c.name << " accepted";
+      EXPECT_EQ(p.files.at(0).name, c.stored);
+    } catch (const ProjectError& e) {
+      EXPECT_EQ(c.stored, nullptr) << e.what();
+      EXPECT_EQ(e.key(), "file[0].name") << e.what();
+    }
+  }
+}
+
 TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {
   std::string toml = "[product]\nname = \"A\"\n";
   for (int i = 0; i < 1001; ++i) toml += "[[close_program]]\nclass = \"C\"\n";

@@ -73,5 +73,24 @@ TEST(WindowsNames, FolderOfFilesWithAWindowsIllegalNameIsRefused) {
   fs::remove_all(dir);
 }
 
+// Names found in a folder keep their characters in the records: code page 1252 where it
+// fits, else marked UTF-8; an invalid UTF-8 name is refused rather than garbled.
+TEST(WindowsNames, FolderOfFilesKeepsNamesOutsideCodePage1252) {
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("tess-names-utf8-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "\xD0\x94\xD0\xB0");
+  std::ofstream(dir / "caf\xC3\xA9.txt") << "x";
+  std::ofstream(dir / "\xD0\x94\xD0\xB0" / "a b.txt") << "x";
+  const std::vector<BuildFile> files = FilesFromFolder(dir);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].record.name, String("caf\xE9.txt"));
+  EXPECT_EQ(files[1].record.name, String("|\xD0\x94\xD0\xB0\\a b.txt"));
+  std::ofstream(dir / "bad\xFF.txt") << "x";
+  EXPECT_THROW(FilesFromFolder(dir), BuildError);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tess::builder

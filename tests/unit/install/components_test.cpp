@@ -94,7 +94,12 @@ TEST_F(ComponentsTest, InstallerResultsThatAskForARestartCountAsInstalled) {
 TEST_F(ComponentsTest, SharedFilesAreCountedOncePerProduct) {
   reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\old.dll", 2);
   reg.SetDword(RegistryRoot::kLocalMachine, kSharedDllsKey, "C:\\s\\com.dll", 1);
-  String text = "\"C:\\s\\old.dll\"";  // counted by the previous installation
+  // The previous installation counted old.dll and left it in its Uninstall key.
+  reg.SetString(RegistryRoot::kLocalMachine,
+                "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Acme", "SharedFiles",
+                "\"C:\\s\\old.dll\"");
+  EXPECT_EQ(EarlierUninstallList(reg, "Other", "SharedFiles"), "");
+  String text = EarlierUninstallList(reg, "Acme", "SharedFiles");
   CountSharedFiles(job, {"C:\\s\\old.dll", "C:\\s\\com.dll^", "C:\\s\\new.dll", "C:\\s\\new.dll"},
                    text);
   EXPECT_EQ(text, "\"C:\\s\\old.dll\";\"C:\\s\\com.dll^\";\"C:\\s\\new.dll\"");
@@ -113,8 +118,9 @@ TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
   EXPECT_EQ(job.registry_lines[0], String("\\HKLM\\") + kAppletsKey + "\\acme.cpl");
   RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);
   RegisterFont(job, "Acme Kept", "kept.ttf", true);
+  RegisterFont(job, "Acme Sans (TrueType)", "acmesans.ttf", false);  // a reinstallation
   EXPECT_EQ(job.product_fonts, "\"Acme Sans (TrueType)\" \"acmesans.ttf\" ");
-  EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;");
+  EXPECT_EQ(services.fonts, "acmesans.ttf;kept.ttf;acmesans.ttf;");
   String bytes;
   EXPECT_TRUE(reg.GetValue(RegistryRoot::kLocalMachine, kFontsKeyNt, "Acme Kept", nullptr, &bytes));
   InstallDrivers(job, {"C:\\d\\a.inf", "C:\\d\\unknown.inf"});
