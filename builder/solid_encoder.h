@@ -18,7 +18,7 @@ class ProgressSink;
 
 struct SolidOptions {
   int groups = 0;                   // 0: one per kSolidGroupBytes of stream
-  uint32_t dictionary = 16u << 20;  // at most the group's size
+  uint32_t dictionary = 8u << 20;  // at most the group's size
   int64_t chunk_output = 4 << 20;   // decoded bytes per chunk, roughly
   unsigned threads = 0;             // 0: one per core
 };
