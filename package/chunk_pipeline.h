@@ -30,7 +30,7 @@
 
 namespace tess {
 
-constexpr int64_t kDecodeAheadBudget = 24 << 20;
+constexpr int64_t kDecodeAheadBudget = 12 << 20;
 // Solid groups decoded at once, each on its own thread with its own dictionary; a later
 // group's lane begins when an earlier group's stream has ended.
 constexpr int kMaxLiveGroups = 2;
