@@ -97,7 +97,8 @@ void CutGroup(const Group& g, int index, std::span<const uint8_t> input,
 }  // namespace
 
 int SolidGroupCount(int64_t stream_size, const SolidOptions& options) {
-  int64_t groups = options.groups > 0 ? options.groups : stream_size / kSolidGroupBytes;
+  int64_t groups =
+      options.groups > 0 ? options.groups : (stream_size + kSolidGroupBytes - 1) / kSolidGroupBytes;
   return static_cast<int>(std::clamp<int64_t>(groups, 1, kMaxSolidGroups));
 }
 

@@ -17,10 +17,10 @@ namespace tess::builder {
 class ProgressSink;
 
 struct SolidOptions {
-  int groups = 0;                   // 0: one per kSolidGroupBytes of stream
+  int groups = 0;                  // 0: one per kSolidGroupBytes of stream, begun
   uint32_t dictionary = 8u << 20;  // at most the group's size
-  int64_t chunk_output = 4 << 20;   // decoded bytes per chunk, roughly
-  unsigned threads = 0;             // 0: one per core
+  int64_t chunk_output = 4 << 20;  // decoded bytes per chunk, roughly
+  unsigned threads = 0;            // 0: one per core
 };
 
 // Stream bytes per solid group when the count is chosen automatically.
