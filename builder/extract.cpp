@@ -12,6 +12,7 @@
 #include "builder/inspect.h"
 #include "builder/json.h"
 #include "builder/report_text.h"
+#include "builder/utf8_path.h"
 #include "builder/windows_names.h"
 
 namespace tess::builder {
@@ -68,11 +69,11 @@ fs::path MakeStagingFolder(const fs::path& dir) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     std::string name = ".";
-    name.append(dir.filename().string()).append(".partial-").append(suffix);
-    fs::path staging = parent / name;
+    name.append(PathToUtf8(dir.filename())).append(".partial-").append(suffix);
+    fs::path staging = parent / PathFromUtf8(name);
     if (fs::create_directory(staging)) return staging;
   }
-  throw std::runtime_error("cannot make a folder beside " + dir.string());
+  throw std::runtime_error("cannot make a folder beside " + PathToUtf8(dir));
 }
 
 // Writes each record's content into its file below the staging folder as the reader
@@ -93,7 +94,7 @@ class FileWriter : public RecordVisitor, public ContentSink {
          {record.name.str(), record.kind, record.flags, record.attributes, record.date,
           record.text.str(), record.target.str(), record.content_size}});
     if (!root_) return nullptr;
-    current_ = *root_ / fs::u8path(path);
+    current_ = *root_ / PathFromUtf8(path);
     fs::create_directories(current_.parent_path());
     out_.open(current_, std::ios::binary | std::ios::trunc);
     if (!out_) Fail("cannot be created");
@@ -119,7 +120,7 @@ class FileWriter : public RecordVisitor, public ContentSink {
 
  private:
   [[noreturn]] void Fail(const char* what) {
-    throw std::runtime_error(current_.string() + ": " + what + ": " + std::strerror(errno));
+    throw std::runtime_error(PathToUtf8(current_) + ": " + what + ": " + std::strerror(errno));
   }
 
   const fs::path* root_;
@@ -154,7 +155,7 @@ ExtractReport ExtractInstaller(const std::string& installer, const fs::path& dir
   fs::path staging;
   if (!list_only) {
     if (fs::exists(dir) && !(fs::is_directory(dir) && fs::is_empty(dir))) {
-      report.problem = dir.string() + " exists and is not an empty folder";
+      report.problem = PathToUtf8(dir) + " exists and is not an empty folder";
       return report;
     }
     staging = MakeStagingFolder(dir);
@@ -196,7 +197,7 @@ std::string ExtractText(const ExtractReport& r, const fs::path& dir, bool list_o
            (list_only ? "\n" : "; nothing written\n");
   }
   return out + std::to_string(r.files.size()) + " files, " + std::to_string(bytes) + " bytes" +
-         (list_only ? ", every checksum consistent\n" : " written into " + dir.string() + "\n");
+         (list_only ? ", every checksum consistent\n" : " written into " + PathToUtf8(dir) + "\n");
 }
 
 std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_only) {
@@ -214,7 +215,7 @@ std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_o
   out["ok"] = r.ok();
   out["result"] = r.installer.result;
   out["failure"] = r.problem.empty() ? PackageTextUtf8(r.installer.failure) : r.problem;
-  out["dir"] = list_only ? Json(nullptr) : Json(dir.string());
+  out["dir"] = list_only ? Json(nullptr) : Json(PathToUtf8(dir));
   out["files"] = files;
   return JsonDocument(out);
 }

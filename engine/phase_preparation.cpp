@@ -44,6 +44,7 @@ bool CreateLoggedFolder(InstallContext& context, const String& folder, const cha
 void BeginRestorePoint(InstallContext& context) {
   SetupData& setup = context.setup;
   if (!setup.Flag2(kFlag2RestorePoint)) return;
+  SetStatusMessage(context, 97);
   context.log->AppendText("Creating restore point...");
   String description = context.product_name;
   if (!setup.DisplayVersion.empty()) description += " " + setup.DisplayVersion;
@@ -54,6 +55,8 @@ void BeginRestorePoint(InstallContext& context) {
     context.log->AppendString("FAILED\r\n" + error + "\r\n\r\n");
     setup.ProductFlags2 &= ~(1u << kFlag2RestorePoint);
   }
+  SetStatus(context, String());
+  SetProgress(context, 1);
 }
 
 void PrepareFolders(InstallContext& context) {

@@ -44,10 +44,15 @@ uint32_t WriteNewFile(FileSystem& fs, const String& path, const String& bytes) {
 
 String MustUninstallBatchText(const String& uninstall_command, const String& installer_command,
                               const String& batch_path, const String& folder, bool nt) {
-  // A running batch may still be open while its last line runs (the interpreter of some
-  // systems keeps it open), so the folder goes as a tree, batch included, rather than
-  // file first and folder after.
-  const String removal = nt ? "rd /s /q \"" + folder + "\"" : "del \"" + batch_path + "\"";
+  String removal = "del \"" + batch_path + "\"";
+  if (nt) {
+    // One line, read whole before it runs: the batch moves beside its folder, the empty
+    // folder goes, then the moved batch. An interpreter that reads the batch by name
+    // finds nothing more to read; one that holds it open lets it go when it exits.
+    const String moved = folder + ".bat";
+    removal = "move /y \"" + batch_path + "\" \"" + moved + "\" >nul 2>nul & rd \"" + folder +
+              "\" >nul 2>nul & del /f \"" + moved + "\" >nul 2>nul";
+  }
   return CommandLine(uninstall_command) + CommandLine(installer_command) + CommandLine(removal);
 }
 

@@ -19,8 +19,7 @@ class ProcessLauncher;
 // The file's text in UTF-8, each line ending in CR LF. The two command lines run as
 // they are, with "%" doubled so that the interpreter expands nothing in them and line
 // ends left out so that neither can add a command of its own. The last line removes the
-// folder with the batch in it (on the old systems, whose interpreter cannot remove a
-// tree, the batch alone).
+// batch and its folder (on the old systems the batch alone).
 String MustUninstallBatchText(const String& uninstall_command, const String& installer_command,
                               const String& batch_path, const String& folder, bool nt);
 

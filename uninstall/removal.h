@@ -193,8 +193,8 @@ void RemoveFolders(Removal& removal);  // step F
 String StartMenuProgramsFolder(Removal& removal);
 void RemoveStartMenuFolder(Removal& removal);
 void RemoveRegistryLines(Removal& removal);  // step G
+void RemoveRegistryItems(Removal& removal);  // step I, run before step H
 void RemoveProductKey(Removal& removal);     // step H
-void RemoveRegistryItems(Removal& removal);  // step I
 void RemoveFirewallLines(Removal& removal);  // step J
 void RemoveInfLines(Removal& removal);       // step K
 // Whether the installation directory may go with its contents (ProductFlags bit 10):

@@ -85,8 +85,10 @@ bool RemoveProduct(Removal& r) {
 
   r.Status(69, 95);
   RemoveRegistryLines(r);
-  RemoveProductKey(r);
+  // The items before the product's own key: their keys often sit beside it below the
+  // vendor's key, which the product key's walk up then finds empty.
   RemoveRegistryItems(r);
+  RemoveProductKey(r);
   r.ui.SetProgress(96);
   RemoveFirewallLines(r);
   r.ui.SetProgress(97);

@@ -61,11 +61,12 @@ bool IsRegisteredUninstaller(const String& module_path, const String& registered
   return SamePathIgnoringCase(ToMarkedUtf8(module_path), ToMarkedUtf8(registered_uninstaller));
 }
 
-void RemoveUninstallerNow(FileSystem& fs, const String& uninstaller, const Array<String>& folders) {
-  if (uninstaller.IsBlank() || !FileExists(fs, uninstaller)) return;
+bool RemoveUninstallerNow(FileSystem& fs, const String& uninstaller, const Array<String>& folders) {
+  if (uninstaller.IsBlank() || !FileExists(fs, uninstaller)) return true;
   ClearFileAttributes(fs, uninstaller, kAttrReadOnly);
-  if (fs.RemoveFile(uninstaller) != 0) return;
+  if (fs.RemoveFile(uninstaller) != 0) return false;
   for (const String& folder : folders) fs.RemoveFolder(folder);
+  return true;
 }
 
 }  // namespace tess

@@ -28,8 +28,9 @@ String ComposeSelfDeletionBatch(const String& uninstaller, const Array<String>& 
 bool IsRegisteredUninstaller(const String& module_path, const String& registered_uninstaller);
 
 // Deletes the registered uninstaller, which is not running, and the folders that are
-// then empty; no batch is needed.
-void RemoveUninstallerNow(FileSystem& fs, const String& uninstaller, const Array<String>& folders);
+// then empty; no batch is needed. False when the file is there and could not be deleted
+// (it may be the running file under another spelling of its path).
+bool RemoveUninstallerNow(FileSystem& fs, const String& uninstaller, const Array<String>& folders);
 
 // A path as a batch line quotes it: "%" doubled, so that the interpreter does not expand it.
 String BatchQuoted(const String& path);

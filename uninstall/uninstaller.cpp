@@ -118,6 +118,10 @@ void RequestNotifyUrl(InstallContext& context) {
   RequestNotifyAddress(context, NotifyAddress(removal.notify_url, removal.display_version));
 }
 
+void RequestNotifyUrl(InstallContext& context, const String& address) {
+  RequestNotifyAddress(context, NotifyAddress(address, context.setup.DisplayVersion));
+}
+
 void RequestNotifyAddress(InstallContext& context, const String& address) {
   if (address.empty() || context.notify_thread) return;
   StartNotifyRequest(context, address);
@@ -129,9 +133,10 @@ void StartSelfDeletion(InstallContext& context) {
   const Array<String> folders = FoldersAfterUninstaller(
       removal.install_dir, removal.uninstall_subdir, ShellFoldersOf(removal.facts));
   // Another copy of the engine (a downloaded setup.exe run with /u:) is not the file to
-  // delete: the registered uninstaller is not running and goes at once.
-  if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller)) {
-    RemoveUninstallerNow(*context.fs, removal.registered_uninstaller, folders);
+  // delete: the registered uninstaller is not running and goes at once. Should it be in
+  // use after all, the batch waits for it.
+  if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller) &&
+      RemoveUninstallerNow(*context.fs, removal.registered_uninstaller, folders)) {
     return;
   }
   String folder;

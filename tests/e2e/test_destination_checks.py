@@ -1,6 +1,7 @@
 """The destination page refuses what it must, one table of cases in one interactive
 run: each typed folder gets its exact message (or question) and the page comes back
 with the folder as typed, until a folder passes and the product is installed there.
+An installation onto removable media may do without uninstall support.
 
 Drives for the cases that C: cannot show: P: is Wine's view of /proc (no free space;
 neither a folder nor a file can be made in it, even by root) and R: a folder that the
@@ -23,6 +24,7 @@ CATALOG = Path(__file__).resolve().parents[2] / "builder" / "catalog" / "en.toml
 MESSAGES = tomllib.loads(CATALOG.read_text(encoding="utf-8"))["messages"]
 PRODUCT = "Seq Destination"
 PROGRAM_FILES = "C:\\Program Files (x86)"
+UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 IDOK, IDYES, IDNO, FORWARD = 1, 6, 7, 1001
 
 
@@ -72,7 +74,8 @@ def tools(host_tools, mutate_tool, pytestconfig, tmp_path_factory):
 
 @pytest.fixture(scope="module", autouse=True)
 def drives(wine_prefix, tmp_path_factory):
-    """P: on /proc and R: as a CD-ROM drive; the prefix restarts to take them up."""
+    """P: on /proc and R: as a CD-ROM drive; the prefix restarts to take them up. Gives
+    the folder behind R:."""
     cdrom = tmp_path_factory.mktemp("cdrom")
     dosdevices = wine_prefix.prefix_dir / "dosdevices"
     os.symlink("/proc", dosdevices / "p:")
@@ -81,7 +84,7 @@ def drives(wine_prefix, tmp_path_factory):
                      "/f", "/reg:64"], check=True)
     wine_prefix.stop()
     wine_prefix.start_server()
-    yield
+    yield cdrom
     for name in ("p:", "r:"):
         (dosdevices / name).unlink()
 
@@ -161,3 +164,20 @@ def test_each_refusal_says_why_and_shows_the_page_again(driver, wine_prefix, too
         assert not wine_prefix.host_path(typed).is_dir(), typed
     assert sorted(p.name for p in wine_prefix.host_path(CHOSEN).iterdir()) == [
         "Uninstall", "a.txt"]
+
+
+def test_removable_media_can_drop_uninstall_support(driver, wine_prefix, tools, drives):
+    """Unattended onto the CD-ROM drive: the files go there, and with
+    no_uninstall_on_removable_drives the product is not registered for removal."""
+    for name, drop in (("Seq Media Kept", False), ("Seq Media Dropped", True)):
+        project = tools.project(name.replace(" ", "-"), "\n".join([
+            "[product]", f'name = "{name}"', 'version = "1.0"',
+            "[options]", f"no_uninstall_on_removable_drives = {str(drop).lower()}",
+            "[[file]]", 'source = "a.txt"']), {"a.txt": "media\r\n"})
+        built = tools.build(project, name.replace(" ", "-"))
+        program = Program(wine_prefix.stage(built, f"{BENCH_DIR}\\{built.name}"))
+        pid = driver.start_process(program.command(f'/a /d:"R:\\{name}"'))
+        assert driver.wait_exit(pid, timeout=60) == 1
+        assert (driver.reg_read("HKLM", f"{UNINSTALL_KEY}\\{name}", "DisplayVersion")
+                is None) == drop, name
+        assert (drives / name / "a.txt").read_bytes() == b"media\r\n"

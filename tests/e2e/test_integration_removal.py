@@ -11,7 +11,7 @@ import re
 
 import pytest
 
-from conftest import run_to_end
+from conftest import BENCH_DIR, Program, run_to_end
 from test_integrations import (ENVIRONMENT, PRODUCT_DIR, PROJECT, install, install_log,
                                lnkinfo, path_value, tools)  # noqa: F401
 from snapshots import file_snapshot, registry_changes, registry_snapshot
@@ -142,3 +142,45 @@ def test_nothing_is_left_in_the_temporary_folders(wine_prefix, removed):
     assert wait_until(lambda: temp_folders(wine_prefix) == removed["temp"]), \
         sorted(temp_folders(wine_prefix) ^ removed["temp"])
 
+
+
+PROJECT_64 = r'''
+[product]
+name = "Acme Wide"
+version = "1.0"
+registry_key = "Acme Wide\\Tool"
+bitness = "64"
+
+[run]
+registry_items = """
+\\HKLM\\Software\\Acme Wide\\Items
+\\HKLM\\Software\\Acme Wide\\Items,Text,1,%InstallDir%,,
+\\HKLM\\Software\\Acme Wide\\Items,Count,4,3,,
+"""
+
+[[file]]
+source = "app.exe"
+'''
+
+
+def test_a_64_bit_product_removes_its_items_from_the_64_bit_view(
+        driver, wine_prefix, tools, removed):  # noqa: F811
+    """After the round trip above, in the same prefix: the product's own key and its items
+    live in the machine's 64-bit view and leave it with the removal."""
+    installer = tools.build(tools.project("acme-wide", PROJECT_64, {"app.exe": b"MZ"}),
+                            "acme-wide")
+    directory = "C:\\Products\\Acme Wide"
+    registry_before = registry_snapshot(wine_prefix)
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\acme-wide.exe"))
+    assert run_to_end(driver, program.command(f'/a /d:"{directory}"')).exit_code == 1
+    key = "Software\\Acme Wide\\Items"
+    assert driver.reg_read("HKLM", key, "Count", 64)["data"] == 3
+    assert driver.reg_list("HKLM", key, 0) is None
+    assert driver.reg_list("HKLM", "Software\\Acme Wide\\Tool", 64) is not None
+
+    uninstaller = f"{directory}\\Uninstall\\Uninstall.exe"
+    outcome = run_to_end(driver, f'"{uninstaller}" /a /u:"Acme Wide"', timeout=120)
+    assert (outcome.exit_code, outcome.windows) == (0, [])
+    assert driver.reg_list("HKLM", "Software\\Acme Wide", 64) is None
+    assert registry_changes(registry_before, registry_snapshot(wine_prefix)) == []
+    assert wait_until(lambda: not wine_prefix.host_path(directory).exists())

@@ -103,9 +103,11 @@ def _walk(driver, pid, steps, timeout):
         driver.wait_gone(window["hwnd"], timeout=timeout)
 
 
-def install_silently(driver, program, directory):
+def install_silently(driver, program, directory, product, version):
+    """The earlier installation of a case, registered under the product's key."""
     outcome = run_to_end(driver, program.command(f'/a /d:"{directory}"'))
     assert (outcome.exit_code, outcome.windows) == (1, [])
+    assert installed_version(driver, product) == version
 
 
 def reg_add(wine_prefix, root, key, name, data):
@@ -120,15 +122,13 @@ def installed_version(driver, product):
 
 
 def batch_leftovers(drive_c):
-    """Every must-uninstall batch, and every private batch folder with something in it.
-    (Wine's cmd keeps a running batch open, so the batch's own last line cannot remove
-    the folder it lies in there; the folder stays behind empty.)"""
+    """Every must-uninstall batch, moved or not, and every private batch folder."""
     found = set()
     for folder, dirs, files in os.walk(drive_c):
         found |= {os.path.join(folder, d) for d in dirs
-                  if d.lower().startswith("tess") and len(d) == 20
-                  and os.listdir(os.path.join(folder, d))}
-        found |= {os.path.join(folder, f) for f in files if f.lower() == "utrri.bat"}
+                  if d.lower().startswith("tess") and len(d) == 20}
+        found |= {os.path.join(folder, f) for f in files
+                  if f.lower() == "utrri.bat" or (f.lower().startswith("tess") and len(f) == 24)}
     return found
 
 
@@ -162,7 +162,8 @@ def case_reused(driver, wine_prefix, tools):
     """The previous location and start-menu folder are reused: no page asks for them."""
     product = "Seq Reused"
     place = "C:\\Seq Reused Place"
-    install_silently(driver, installer(tools, wine_prefix, product, "1.0", "one\r\n"), place)
+    install_silently(driver, installer(tools, wine_prefix, product, "1.0", "one\r\n"), place,
+                     product, "1.0")
     program = installer(tools, wine_prefix, product, "1.1", "two\r\n",
                         options=["start_menu_page = true"])
     code, rest = walk(driver, program.command(), [
@@ -180,9 +181,15 @@ def case_version_texts(driver, wine_prefix, tools, installed, package, number):
     installed version."""
     product = f"Seq Versions {number}"
     place = f"C:\\Seq Versions {number}"
-    install_silently(driver, installer(tools, wine_prefix, product, installed, "old\r\n"), place)
+    install_silently(driver, installer(tools, wine_prefix, product, installed, "old\r\n"), place,
+                     product, installed)
+    # The batches follow the relation the question found: the upgrade batch for an
+    # older installed version, the reinstall batch (here only for the same one) for it.
     program = installer(tools, wine_prefix, product, package, "new\r\n",
-                        options=["classify_by_version = true"])
+                        options=["classify_by_version = true",
+                                 "reinstall_batch_same_version_only = true"],
+                        extra=["[batches]", 'upgrade = "echo upgrade>> relation.txt"',
+                               'reinstall = "echo reinstall>> relation.txt"'])
     answer = IDYES if number != 6 else IDNO
     code, rest = walk(driver, program.command(), [
         (greeting(product), FORWARD),
@@ -193,9 +200,12 @@ def case_version_texts(driver, wine_prefix, tools, installed, package, number):
         assert rest == [("box", msg(65, product), msg(98, product))]
         assert installed_version(driver, product) == installed
         assert wine_prefix.host_path(f"{place}\\a.txt").read_bytes() == b"old\r\n"
+        assert not wine_prefix.host_path(f"{place}\\relation.txt").exists()
     else:
         assert installed_version(driver, product) == package
         assert wine_prefix.host_path(f"{place}\\a.txt").read_bytes() == b"new\r\n"
+        batch = {4: b"reinstall\r\n", 5: b"upgrade\r\n"}[number]
+        assert wine_prefix.host_path(f"{place}\\relation.txt").read_bytes() == batch
 
 
 def case_close_programs(driver, wine_prefix, tools, dialog_fixture):
@@ -251,7 +261,7 @@ def must_uninstall_pair(tools, wine_prefix, product):
 def case_must_uninstall_cancel(driver, wine_prefix, tools):
     product = "Seq Must Cancel"
     old, new = must_uninstall_pair(tools, wine_prefix, product)
-    install_silently(driver, old, "C:\\Seq Must Cancel")
+    install_silently(driver, old, "C:\\Seq Must Cancel", product, "1.0")
     before = batch_leftovers(wine_prefix.host_path("C:\\"))
     # Shown although the run was started unattended; the greeting is not.
     code, rest = walk(driver, new.command("/a"), [(("page", msg(9, product)), CANCEL)])
@@ -265,7 +275,7 @@ def case_must_uninstall(driver, wine_prefix, tools):
     version 1.0 is removed and 2.0 installed, and the batch removes itself."""
     product = "Seq Must"
     old, new = must_uninstall_pair(tools, wine_prefix, product)
-    install_silently(driver, old, "C:\\Seq Must")
+    install_silently(driver, old, "C:\\Seq Must", product, "1.0")
     drive_c = wine_prefix.host_path("C:\\")
     before = batch_leftovers(drive_c)
     code, rest = walk(driver, new.command("/a"), [(("page", msg(9, product)), FORWARD)])

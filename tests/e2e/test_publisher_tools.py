@@ -2,10 +2,13 @@
 files byte for byte with their dates and stops on every broken installer with the
 engine's code, leaving nothing behind; a package with the conventional exit codes ends
 each of its runs, installation and removal, with the code deployment tools expect,
-and one without them ends as it always did."""
+and one without them ends as it always did; `tessellon manifest --winget` describes what
+the installer registers, with switches that install it silently; an installer signed in
+its build verifies, installs and is removed by the uninstaller it wrote."""
 
 import hashlib
 import json
+import shutil
 import subprocess
 import sys
 import time
@@ -262,3 +265,153 @@ def test_removal_ends_with_the_code_of_its_outcome(driver, wine_prefix, tools, l
                              "/reg:32"],
                             timeout=60)
         remove_product(driver, wine_prefix)
+
+
+# --- manifest
+
+# The keys that the manifest schema requires of each kind of file.
+REQUIRED = {
+    "singleton": {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher",
+                  "PackageName", "License", "ShortDescription", "Installers", "ManifestType",
+                  "ManifestVersion"},
+    "version": {"PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType",
+                "ManifestVersion"},
+    "installer": {"PackageIdentifier", "PackageVersion", "Installers", "ManifestType",
+                  "ManifestVersion"},
+    "defaultLocale": {"PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher",
+                      "PackageName", "License", "ShortDescription", "ManifestType",
+                      "ManifestVersion"},
+}
+
+
+def manifest(tools, installer, *args):
+    return subprocess.run([str(tools.builder), "manifest", "--winget", str(installer), "--url",
+                           "https://downloads.example.com/widget-setup.exe", *map(str, args)],
+                          capture_output=True, text=True, timeout=60)
+
+
+def test_manifest_describes_what_the_installer_registers(driver, wine_prefix, tools):
+    yaml = pytest.importorskip("yaml")
+    name = "Widget #2 & Co"  # unquoted, YAML would read a comment into it
+    project = tools.project("manifest", "\n".join([
+        "[product]", f"name = {json.dumps(name)}", 'version = "3.2.1"',
+        'publisher = "Acme Software"', 'description = "Widgets, # and more"',
+        "[options]", "conventional_exit_codes = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a\r\n"})
+    installer = tools.build(project, "manifest")
+
+    result = manifest(tools, installer)
+
+    assert result.returncode == 0, result.stderr
+    document = yaml.safe_load(result.stdout)
+    assert REQUIRED["singleton"] <= set(document)
+    assert document["ManifestType"] == "singleton"
+    assert document["PackageIdentifier"] == "AcmeSoftware.Widget2Co"
+    assert document["PackageVersion"] == "3.2.1"
+    assert document["ShortDescription"] == "Widgets, # and more"
+    [entry] = document["Installers"]
+    assert entry["InstallerSha256"] == sha256(installer).upper()
+    assert entry["ProductCode"] == name
+    assert {c["InstallerReturnCode"] for c in entry["ExpectedReturnCodes"]} == {1602, 3010}
+
+    # The silent switch installs it, and the product code names its Uninstall key.
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\{installer.name}"))
+    switch = entry["InstallerSwitches"]["Silent"]
+    location = entry["InstallerSwitches"]["InstallLocation"].replace(
+        "<INSTALLPATH>", "C:\\Products\\Widget")
+    assert run_to_end(driver, program.command(f"{switch} {location}"),
+                      timeout=120).exit_code == 0
+    key = f"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{entry['ProductCode']}"
+    values = wine_prefix.run(["reg", "query", key, "/reg:32"], timeout=60).stdout.decode()
+    assert "3.2.1" in values and "Acme Software" in values
+    [apps] = entry["AppsAndFeaturesEntries"]
+    assert (apps["DisplayName"], apps["DisplayVersion"], apps["Publisher"]) == (
+        name, "3.2.1", "Acme Software")
+    assert wine_prefix.host_path("C:\\Products\\Widget\\a.txt").is_file()
+    quiet = [line for line in values.splitlines() if "QuietUninstallString" in line][0]
+    assert run_to_end(driver, quiet.split("REG_SZ", 1)[1].strip(), timeout=60).exit_code == 0
+
+    out = tools.out_dir / "manifests"
+    result = manifest(tools, installer, "-o", out)
+    assert result.returncode == 0, result.stderr
+    files = sorted(p.name for p in out.iterdir())
+    assert files == ["AcmeSoftware.Widget2Co.installer.yaml",
+                     "AcmeSoftware.Widget2Co.locale.en-US.yaml", "AcmeSoftware.Widget2Co.yaml"]
+    for path in out.iterdir():
+        document = yaml.safe_load(path.read_text(encoding="utf-8"))
+        assert REQUIRED[document["ManifestType"]] <= set(document), path.name
+        assert document["PackageVersion"] == "3.2.1"
+
+
+def test_manifest_refuses_an_installer_it_cannot_describe(tools, good_installers):
+    broken = tools.mutate(good_installers["store"], "manifest-broken", "chunk-byte")
+    result = manifest(tools, broken)
+    assert result.returncode == 1 and "code 62:" in result.stderr
+    # Its project names no publisher to make an identifier of.
+    result = manifest(tools, good_installers["store"])
+    assert result.returncode == 1 and "--id" in result.stderr
+
+
+# --- signing in the build
+
+
+@pytest.fixture(scope="module")
+def certificate(tools):
+    """A code-signing certificate of the test's own, with its key."""
+    if not shutil.which("osslsigncode") or not shutil.which("openssl"):
+        pytest.skip("osslsigncode and openssl are needed")
+    key, cert = tools.out_dir / "key.pem", tools.out_dir / "cert.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                    key, "-out", cert, "-days", "2", "-subj", "/CN=Tessellon Test Signing",
+                    "-addext", "extendedKeyUsage=codeSigning"],
+                   check=True, capture_output=True, timeout=60)
+    return cert, key
+
+
+def signature_check(cert, path):
+    result = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", path],
+                            capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize("strip", [False, True], ids=["full-uninstaller", "stripped"])
+@pytest.mark.parametrize("placement", ["section", "file"])
+def test_an_installer_signed_in_its_build_installs_and_its_uninstaller_removes_it(
+        driver, wine_prefix, tools, certificate, placement, strip):
+    cert, key = certificate
+    label = f"signed-build-{placement}-{'stripped' if strip else 'full'}"
+    product = f"Signed {placement} {'stripped' if strip else 'full'}"
+    project = tools.project(label, "\n".join([
+        "[product]", f'name = "{product}"', 'version = "1.0"',
+        "[options]", "conventional_exit_codes = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+        "[[file]]", 'source = "b.bin"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "signed product\r\n", "b.bin": bytes(range(256)) * 64})
+    options = ["--verify-checksums", "--sign-cert", cert, "--sign-key", key]
+    options += ["--archive-in-file"] if placement == "file" else []
+    options += ["--strip-uninstaller"] if strip else []
+    installer = tools.build(project, label, *options)
+
+    code, words = signature_check(cert, installer)
+    assert code == 0, words
+    ok, line = tools.verify(installer)
+    assert ok and "signed (certificate table of" in line, line
+
+    target = f"C:\\Products\\{label}"
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\{installer.name}"))
+    assert run_to_end(driver, program.command(f'/a /d:"{target}"'), timeout=120).exit_code == 0
+    assert wine_prefix.host_path(f"{target}\\a.txt").read_bytes() == b"signed product\r\n"
+    uninstaller = f"{target}\\Uninstall\\Uninstall.exe"
+    # A full uninstaller is the signed installer's copy and keeps a valid signature; a
+    # stripped one has lost the bytes it signed and carries none.
+    code, words = signature_check(cert, wine_prefix.host_path(uninstaller))
+    if strip:
+        assert code != 0 and "No signature found" in words, words
+    else:
+        assert code == 0, words
+
+    outcome = run_to_end(driver, f'"{uninstaller}" /a /u:"{product}"', timeout=120)
+
+    assert outcome.exit_code == 0, outcome.windows
+    assert not wine_prefix.host_path(f"{target}\\a.txt").exists()

@@ -19,6 +19,7 @@ WINE_ARCHES = ("win64",)
 
 
 def test_interactive_round_trip_asks_and_reports(driver, wine_prefix, tools, screenshot):
+    """The confirmation question, the progress page and the final box."""
     install(driver, wine_prefix, build(tools, "interactive"))
     seen = []
 
@@ -37,6 +38,15 @@ def test_interactive_round_trip_asks_and_reports(driver, wine_prefix, tools, scr
     assert (box_text(done), done["caption"], done["icon"]) == (
         REMOVED, REMOVED_CAPTION, "information")
     assert driver.reg_read("HKLM", UNINSTALL_KEY, "DisplayName") is None
+    # Between the two boxes the progress page, under the uninstaller's caption, with one
+    # of the removal's status lines (none yet when it was seen at its first moment) and
+    # Cancel greyed: a removal once begun is not interrupted.
+    page, = outcome.progress_pages
+    controls = {c["id"]: c for c in page["controls"]}
+    assert page["caption"] == UNINSTALL_CAPTION
+    assert controls[1011]["text"] in ("", "Removing file associations...", "Removing fonts...",
+                                      "Removing files...", "Removing registry entries...")
+    assert (controls[1003]["text"], controls[1003]["enabled"]) == ("Cancel", False)
 
 
 def test_no_to_the_question_keeps_everything_and_ends_with_1(driver, wine_prefix, tools):
@@ -190,17 +200,20 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 
 
 def test_notification_reaches_a_loopback_server_once(driver, wine_prefix, tools):
+    """Once after the installation and once after the removal, each with its address."""
     server = socketserver.TCPServer(("127.0.0.1", 0), Recorder)
     port = server.server_address[1]
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
         Recorder.requests = []
-        extra = f'[notify]\nuninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n'
+        extra = (f'[notify]\nnew = "http://127.0.0.1:{port}/installed?v=%version%"\n'
+                 f'uninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n')
         install(driver, wine_prefix, build(tools, "notify", extra=extra))
+        assert Recorder.requests == ["/installed?v=2.1"]
         outcome = run_to_end(driver, uninstall_command(), timeout=120)
         assert outcome.exit_code == 0
-        assert Recorder.requests == ["/removed?v=2.1"]
+        assert Recorder.requests == ["/installed?v=2.1", "/removed?v=2.1"]
     finally:
         server.shutdown()
         server.server_close()

@@ -39,7 +39,8 @@ TEST(CommandLine, BadCommandLinesNameTheOptionAndExitWithTwo) {
   };
   const Case cases[] = {
       {{"frob"},
-       "tessellon: unknown command 'frob'; expected build, inspect, verify or extract" + top},
+       "tessellon: unknown command 'frob'; expected build, inspect, verify, extract or manifest" +
+           top},
       {{"--frob"}, "tessellon: unknown option --frob" + top},
       {{"build", kProject, "--frob", "-o", "a.exe"}, "tessellon: unknown option --frob" + build},
       {{"build", kProject, "-o"}, "tessellon: --output: needs a value (OUTPUT.exe)" + build},

@@ -15,9 +15,10 @@ TEST(MustUninstallBatch, RunsBothCommandsLiterallyAndRemovesItself) {
                              "\"C:\\Setup\\setup.exe\" /a", "T:\\p\\utrri.bat", "T:\\p", true),
       "\"C:\\100%% Acme\\un.exe\" /u:\"Acme\"del C:\\x\r\n"
       "\"C:\\Setup\\setup.exe\" /a\r\n"
-      "rd /s /q \"T:\\p\"\r\n");
-  // Engine texts in the ANSI code page arrive as UTF-8.
-  // The old systems' interpreter removes the batch alone.
+      "move /y \"T:\\p\\utrri.bat\" \"T:\\p.bat\" >nul 2>nul & rd \"T:\\p\" >nul 2>nul & "
+      "del /f \"T:\\p.bat\" >nul 2>nul\r\n");
+  // Engine texts in the ANSI code page arrive as UTF-8; the old systems' interpreter
+  // removes the batch alone.
   EXPECT_EQ(MustUninstallBatchText("un\xe9.exe", "|s\xc3\xa9.exe", "b", "f", false),
             "un\xc3\xa9.exe\r\ns\xc3\xa9.exe\r\ndel \"b\"\r\n");
 }
@@ -57,7 +58,9 @@ TEST(MustUninstallBatch, StartsThePrivateBatchWithoutWaiting) {
       "\"C:\\Windows\\System32\\cmd.exe\" /e:10000 /c \"\"T:\\Temp\\tessPRIVATE\\utrri.bat\"\"");
   EXPECT_EQ(seen,
             "un.exe /a\r\nsetup.exe\r\n"
-            "rd /s /q \"T:\\Temp\\tessPRIVATE\"\r\n");
+            "move /y \"T:\\Temp\\tessPRIVATE\\utrri.bat\" \"T:\\Temp\\tessPRIVATE.bat\" >nul "
+            "2>nul & rd \"T:\\Temp\\tessPRIVATE\" >nul 2>nul & del /f "
+            "\"T:\\Temp\\tessPRIVATE.bat\" >nul 2>nul\r\n");
 }
 
 TEST(MustUninstallBatch, LeavesNothingWhenItCannotStart) {

@@ -210,6 +210,8 @@ TEST_F(RemovalTest, TheIntegrationsAreUndoneByTheHelpersThatMadeThem) {
       "\\HKLM\\Software\\Kept,Stays,1,x,,1\r\n";
   RegistryItemsJob items(registry, errors);
   WriteRegistryItems(items, record.registry_items);
+  key_facts.product_registry = "Acme\\Tool";
+  CreateProductKey(items, key_facts.product_registry);
   EditPath(registry, key_facts.install_dir, true);
   EditPath(registry, key_facts.install_dir, true);  // installed twice
   ASSERT_TRUE(errors.empty()) << errors.text().c_str();
@@ -223,7 +225,8 @@ TEST_F(RemovalTest, TheIntegrationsAreUndoneByTheHelpersThatMadeThem) {
   EXPECT_TRUE(RemoveProduct(removal));
   EXPECT_EQ(Snapshot(registry, RegistryRoot::kClassesRoot), classes_before);
   EXPECT_EQ(Snapshot(registry, RegistryRoot::kLocalMachine, kEnvironmentKey), environment_before);
-  EXPECT_FALSE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Acme\\Items"));
+  // The items' key and the product's key went, and with them the vendor's key they shared.
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Acme"));
   EXPECT_TRUE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Kept"));
   EXPECT_EQ(system.firewall.calls,
             (std::vector<std::string>{"Connect", "ClosePort 8080 6", "ClosePort 8080 17",

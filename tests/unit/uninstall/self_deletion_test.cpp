@@ -63,12 +63,13 @@ TEST(SelfDeletion, TheRegisteredUninstallerThatIsNotRunningGoesAtOnce) {
   drive.Write("C:\\App\\Uninst\\uninst.exe", "engine");
   drive.Write("C:\\App\\user.txt", "mine");
   drive.fs().SetAttributes("C:\\App\\Uninst\\uninst.exe", kAttrReadOnly);
-  RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe",
-                       FoldersAfterUninstaller("C:\\App", "Uninst", kShellFolders));
+  EXPECT_TRUE(RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe",
+                                   FoldersAfterUninstaller("C:\\App", "Uninst", kShellFolders)));
   EXPECT_FALSE(drive.Exists("C:\\App\\Uninst"));
   EXPECT_TRUE(drive.Exists("C:\\App\\user.txt"));
-  RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe", {"C:\\App"});
-  EXPECT_TRUE(drive.Exists("C:\\App"));  // a missing uninstaller removes nothing
+  // A missing uninstaller removes nothing and needs no batch.
+  EXPECT_TRUE(RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe", {"C:\\App"}));
+  EXPECT_TRUE(drive.Exists("C:\\App"));
 }
 #endif
 
