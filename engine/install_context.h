@@ -16,6 +16,7 @@
 #include "install/error_report.h"
 #include "install/install_files.h"
 #include "install/install_log.h"
+#include "install/previous_installation.h"
 #include "install/uninstall_data_file.h"
 #include "install/uninstall_list.h"
 #include "package/engine_image.h"
@@ -49,6 +50,8 @@ struct InstallContext {
   // engine opens its own file by the module's real path, module_path.
   String own_path;
   String module_path;
+  // The whole command line the process was started with (program and arguments).
+  String own_command_line;
   NativeHandle single_instance_mutex = nullptr;
 
   // --- The run's texts, defaults from the package, overridden by the command line
@@ -63,10 +66,11 @@ struct InstallContext {
   // versions, folders); kept current by SyncPathContext.
   PathContext path_context;
 
-  // --- The previous installation (set before the destination is decided): whether one
-  // exists at an existing location, and how its version relates to the package's
-  // (known only when the confirmation compared them).
-  enum class Relation { kUndetermined, kSame, kUpgrade, kDowngrade };
+  // --- The previous installation (set before the destination is decided): what its
+  // Uninstall key holds, whether one exists at an existing location, and how its
+  // version relates to the package's (known only when the confirmation compared them).
+  using Relation = VersionRelation;
+  PreviousInstallation previous;
   bool previous_installation_exists = false;
   Relation relation = Relation::kUndetermined;
 

@@ -62,6 +62,9 @@ void PhaseFiles(InstallContext& context) {
   // lines go in right after the file's own.
   ComponentJob components(DefaultRegistry(), SystemComponents(), context.error_report);
   components.nt_family = IsNtFamily();
+  components.product_64bit = context.setup.Bitness == 1;
+  components.owner_window =
+      context.progress_page ? context.progress_page : context.installer_window;
   // A reinstallation keeps the fonts the earlier one listed: a font found up to date is
   // not registered again, and must still be removed with the product.
   if (context.setup.Flag(2)) {
@@ -95,12 +98,6 @@ void PhaseFiles(InstallContext& context) {
   };
   job.count_shared_files = [&] {
     if (!context.setup.Flag(2)) return;
-    // A reinstallation keeps counting from the list the earlier one left, so a file it
-    // counted already is not counted twice.
-    if (context.shared_files.empty()) {
-      context.shared_files =
-          EarlierUninstallList(DefaultRegistry(), context.setup.ProductKeyName, "SharedFiles");
-    }
     CountSharedFiles(components, context.file_lists.shared_files, context.shared_files);
     flush();
   };

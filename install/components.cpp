@@ -6,12 +6,35 @@
 
 namespace tess {
 
+namespace {
+
+// The system's lists are opened in the installation's view: a 64-bit installation's
+// applets, fonts and shared files are those of the 64-bit system.
+uint32_t Rights(const ComponentJob& job) {
+  return kRightsReadWrite | (job.product_64bit ? kViewKey64 : 0u);
+}
+
+// A path with characters outside the code page ("|" and UTF-8) goes to the wide function
+// as UTF-16, with the value's name in UTF-16 too; any other path as it is.
+bool WritePathValue(RegistryKey& key, const String& name, const String& path) {
+  String wide_name;
+  String wide_path;
+  if (!path.StartsWith('|') ||
+      !String::ToWide(name.c_str(), name.length(), kCodePageDefault, wide_name) ||
+      !String::ToWide(path.c_str() + 1, path.length() - 1, kCodePageUtf8, wide_path)) {
+    return key.WriteString(name, path);
+  }
+  return key.WriteString(wide_name, wide_path, kRegWriteWideName);
+}
+
+}  // namespace
+
 void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   const String applet = name.empty() ? FileNamePart(path) : name;
   job.log.Append("Registering control panel applet \"" + applet + "\"...");
   RegistryKey key(job.registry);
-  if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, kRightsReadWrite) != kRegOpenFailed &&
-      key.WriteString(applet, path)) {
+  if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, Rights(job)) != kRegOpenFailed &&
+      WritePathValue(key, applet, path)) {
     job.log.Append("OK\r\n");
     job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
   } else {
@@ -35,7 +58,7 @@ void BindImage(ComponentJob& job, FileSystem& fs, const String& path, bool no_bo
 void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep) {
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, job.nt_family ? kFontsKeyNt : kFontsKey9x, 0,
-               kRightsReadWrite) != kRegOpenFailed) {
+               Rights(job)) != kRegOpenFailed) {
     key.WriteString(title, file_name);
   }
   job.services.AddFont(file_name);
@@ -47,7 +70,8 @@ void RegisterFont(ComponentJob& job, const String& title, const String& file_nam
 void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
                        bool remove_on_uninstall) {
   String line = "Installing MSI package \"" + path + "\"...";
-  const uint32_t result = job.services.InstallMsiPackage(path, ui_level, "REBOOT=R");
+  const uint32_t result =
+      job.services.InstallMsiPackage(path, ui_level, job.owner_window, "REBOOT=R");
   if (result == kMsiSuccess || result == kMsiRebootRequired || result == kMsiRebootInitiated) {
     line.Append("OK\r\n");
     if (result != kMsiSuccess) job.reboot_required = true;
@@ -88,8 +112,7 @@ void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& 
   // Nothing to count: the machine's shared-file key is not even created.
   if (entries.empty()) return;
   RegistryKey key(job.registry);
-  if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, kRightsReadWrite) ==
-      kRegOpenFailed) {
+  if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, Rights(job)) == kRegOpenFailed) {
     job.errors.Append("Registry error: unable to increment shared file reference counts.\r\n\r\n");
     return;
   }
@@ -133,6 +156,10 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
       case ComRegistration::kNoExport:
         job.log.Append("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
         break;
+      case ComRegistration::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering COM file " + path + "\r\n");
+        break;
       case ComRegistration::kCalled:
         // A server that reports a failure is not registered: say so with its code.
         if (result < 0) {
@@ -148,29 +175,41 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
 void RegisterTypeLibraries(ComponentJob& job, const Vector<String>& paths) {
   for (const String& path : paths) {
     job.log.AppendFormat("Registering Type Library \"%s\"...", path.c_str());
-    if (job.services.RegisterTypeLibrary(path)) {
-      job.log.Append("OK\r\n");
-    } else {
-      job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+    switch (job.services.RegisterTypeLibrary(path)) {
+      case CallOutcome::kSucceeded:
+        job.log.Append("OK\r\n");
+        break;
+      case CallOutcome::kFailed:
+        job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+        break;
+      case CallOutcome::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering TLB file " + path + "\r\n");
+        break;
     }
   }
 }
 
 void InstallDrivers(ComponentJob& job, const Vector<String>& paths) {
   if (paths.empty()) return;
-  bool first = true;
-  for (const String& path : paths) {
-    bool available = true;
-    String destination;
-    String line = "Installing driver \"" + path + "\"...";
-    const bool copied = job.services.CopyOemInf(path, &available, &destination);
-    if (!available) {
+  switch (job.services.DeviceSetupState()) {
+    case DeviceSetup::kNoLibrary:
+      job.log.Append("Cannot install INF files...unable to open Setupapi.dll\r\n");
+      return;
+    case DeviceSetup::kNoCopyFunction:
       job.log.Append("Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n");
       return;
-    }
-    if (first) job.log.Append("\r\n");
-    first = false;
-    if (!copied) {
+    case DeviceSetup::kReady:
+      break;
+  }
+  job.log.Append("\r\n");
+  for (const String& path : paths) {
+    String destination;
+    String line = "Installing driver \"" + path + "\"...";
+    const CallOutcome copied = job.services.CopyOemInf(path, &destination);
+    if (copied == CallOutcome::kCrashed) {
+      line.Append("CRASHED!\r\n");
+    } else if (copied == CallOutcome::kFailed) {
       line.Append("FAILED!  " + LastSystemErrorText() + "\r\n");
     } else if (destination.empty()) {
       line.Append("OK, but resulting filepath is unknown\r\n");

@@ -28,8 +28,10 @@ struct ComponentJob {
   RegistryBackend& registry;
   ComponentServices& services;
   ErrorReport& errors;
-  bool product_64bit = false;
+  bool product_64bit = false;  // the system's lists in the 64-bit view, COM via regsvr32
   bool nt_family = true;
+  // The installer's current window, the owner of an installer package's own windows.
+  void* owner_window = nullptr;
 
   // Out, for the uninstall record and the product's Uninstall key.
   String log;
@@ -62,10 +64,10 @@ struct SharedCountName {
 };
 SharedCountName SharedFileCountName(const String& path);
 
-// A list an earlier installation of the product left in its Uninstall key
-// ("SharedFiles", "ProductFonts"); empty when there is none. A reinstallation goes on
-// from it, so what the earlier run counted or registered is neither counted twice nor
-// forgotten by the removal when this run finds the file up to date.
+// A list an earlier installation of the product left in its Uninstall key (such as
+// "ProductFonts"); empty when there is none. A reinstallation goes on from it, so what
+// the earlier run registered is not forgotten by the removal when this run finds the
+// file up to date.
 String EarlierUninstallList(RegistryBackend& registry, const String& product_key_name,
                             const char* value_name);
 // Raises the shared-file counts of the entries not yet in `shared_text` (the quoted,

@@ -203,7 +203,9 @@ class FileSystemWin32 : public FileSystem {
 
   bool FolderExists(const String& path) override {
     // Making the folder current proves it is a folder one can enter; a folder that
-    // denies entering still exists.
+    // denies entering still exists. A drive without its medium answers without a
+    // system box.
+    QuietCriticalErrors quiet;
     wchar_t saved[MAX_PATH * 2] = {};
     DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, saved);
     bool entered = SetCurrentDirectoryW(Wide(path).c_str()) != 0;
@@ -267,6 +269,12 @@ class FileSystemWin32 : public FileSystem {
     std::wstring wide_prefix(prefix, prefix + std::strlen(prefix));
     if (GetTempFileNameW(Wide(folder).c_str(), wide_prefix.c_str(), 0, buffer) == 0) {
       return GetLastError();
+    }
+    // Some implementations name a file that they could not create (Wine does, for any
+    // failure but an existing name); only a file that is there counts.
+    const DWORD error = GetLastError();
+    if (GetFileAttributesW(buffer) == INVALID_FILE_ATTRIBUTES) {
+      return error ? error : ERROR_ACCESS_DENIED;
     }
     *path = FromWideText(buffer);
     ::SetLastError(0);

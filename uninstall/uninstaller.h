@@ -21,10 +21,9 @@ bool UninstallNeedsRestart(const InstallContext& context);
 void RequestNotifyUrl(InstallContext& context);
 // Requests an address (after an installation or a removal); nothing for an empty one.
 void RequestNotifyAddress(InstallContext& context, const String& address);
-// The end of an installation's request: the same as RequestNotifyAddress.
-inline void RequestNotifyUrl(InstallContext& context, const String& address) {
-  RequestNotifyAddress(context, address);
-}
+// The end of an installation's request: the address with "%version%" filled by the
+// package's display version, then as RequestNotifyAddress.
+void RequestNotifyUrl(InstallContext& context, const String& address);
 // Arranges for the registered uninstaller's file to be deleted after the run.
 void StartSelfDeletion(InstallContext& context);
 

@@ -1,11 +1,15 @@
-"""Components a product registers, with real fixtures under Wine: an in-process COM
-server of our own (and one whose registration fails), a type library compiled by widl,
-a Windows Installer package built by wixl, a TrueType font, a control-panel applet, a
-driver INF, counted shared files and a bound executable. One product carries them all;
-it is installed twice (the second run must not count the shared files again) and
-removed with /u:. Each kind is checked after the installation, and after the removal
-the prefix is compared with its state before (every allowed difference named)."""
+"""Components a product registers, with real fixtures under Wine: in-process COM
+servers of our own (one that registers, one whose registration fails, one that faults),
+a type library compiled by widl, a Windows Installer package built by wixl, a TrueType
+font, a control-panel applet, a driver INF, counted shared files and a bound
+executable. One 32-bit product carries them all; it is installed twice (the second run
+must neither count the shared files again nor forget its font) and removed with /u:.
+A 64-bit product's COM servers go through the system's regsvr32. Each kind is checked
+after the installation, and after the removal the prefix is compared with its state
+before (every allowed difference named). All of it runs in one prefix group."""
 
+import re
+import time
 from datetime import datetime, timezone
 from pathlib import Path
 
@@ -30,6 +34,7 @@ APPLETS_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls
 
 COM_SERVER = f"{SYSTEM_DIR}\\tess-fixture-com.dll"
 FAILING_SERVER = f"{SYSTEM_DIR}\\tess-fixture-failing.dll"
+CRASHING_SERVER = f"{SYSTEM_DIR}\\tess-fixture-crashing.dll"
 TYPE_LIBRARY = f"{SYSTEM_DIR}\\tess-fixture-types.tlb"
 OWN_SHARED = f"{SHARED_DIR}\\tess-shared-own.dll"
 OTHER_SHARED = f"{SHARED_DIR}\\tess-shared-other.dll"  # also used by another product
@@ -61,6 +66,11 @@ bind_executables = true
 [[file]]
 source = "fixture-com.dll"
 name = "tess-fixture-com.dll"
+kind = "system_com_server"
+
+[[file]]
+source = "fixture-crashing.dll"
+name = "tess-fixture-crashing.dll"
 kind = "system_com_server"
 
 [[file]]
@@ -110,7 +120,7 @@ source = "bound.exe"
 date = 2024-01-15T12:00:00
 '''
 
-FIXTURE_FILES = ("fixture-com.dll", "fixture-failing.dll", "fixture-types.tlb",
+FIXTURE_FILES = ("fixture-com.dll", "fixture-crashing.dll", "fixture-failing.dll", "fixture-types.tlb",
                  "fixture-package.msi", "fixture-font.ttf", "fixture-driver.inf")
 SHARED_OTHER_BYTES = b"shared by two products" * 10
 
@@ -133,6 +143,14 @@ def installer(host_tools, mutate_tool, pytestconfig, tmp_path_factory, component
 def run(driver, command):
     outcome = run_to_end(driver, command, timeout=180)
     return outcome.exit_code, [w.get("text") for w in outcome.windows]
+
+
+def wait_for_self_deletion(wine_prefix, install_dir, timeout=30):
+    """The uninstaller deletes itself and its folders once it has exited."""
+    deadline = time.monotonic() + timeout
+    while wine_prefix.host_path(install_dir).exists():
+        assert time.monotonic() < deadline, f"{install_dir} is still there"
+        time.sleep(0.2)
 
 
 def reg(wine_prefix, *args):
@@ -166,12 +184,12 @@ def round_trip(driver, wine_prefix, installer):
     state["bound_time"] = wine_prefix.host_path(f"{INSTALL_DIR}\\bound.exe").stat().st_mtime
 
     state["removal"] = run(driver, f'"{UNINSTALLER}" /a /u:"{PRODUCT}"')
+    wait_for_self_deletion(wine_prefix, INSTALL_DIR)
     state["removed"] = read_components(driver, wine_prefix)
     state["listed_after"] = listed_programs(wine_prefix)
     state["files"] = file_snapshot(wine_prefix) ^ files_before
     state["registry"] = registry_changes(registry_before, registry_snapshot(wine_prefix))
     return state
-
 
 
 def listed_programs(wine_prefix):
@@ -200,7 +218,7 @@ def read_components(driver, wine_prefix):
     def exists(path):
         return wine_prefix.host_path(on_disk(path)).exists()
 
-    shared = (COM_SERVER, FAILING_SERVER, TYPE_LIBRARY, OWN_SHARED, OTHER_SHARED)
+    shared = (COM_SERVER, CRASHING_SERVER, FAILING_SERVER, TYPE_LIBRARY, OWN_SHARED, OTHER_SHARED)
     return {
         "com_server": both("HKCR", f"{CLASS_KEY}\\InprocServer32", ""),
         "threading": data(driver.reg_read("HKCR", f"{CLASS_KEY}\\InprocServer32",
@@ -238,6 +256,11 @@ def test_com_server_registers_in_the_products_view_and_unregisters(round_trip):
     assert installed["threading"] == ("REG_SZ", "Apartment")
     log = first_run_log(round_trip)
     assert f'Registering COM File "{COM_SERVER}"...OK\r\n' in log
+    # A server that faults ends only its own registration; the next one is registered.
+    assert (f'Registering COM File "{CRASHING_SERVER}"...CRASHED!\r\n'
+            f'Registering COM File "{FAILING_SERVER}"...') in log
+    # The user finds it among the run's failures at the end of the log.
+    assert f"Crashed while registering COM file {CRASHING_SERVER}\r\n" in log
     # A server whose DllRegisterServer fails is logged with its result.
     assert f'Registering COM File "{FAILING_SERVER}"...FAILED, code 0x80040201\r\n' in log
     assert removed["com_server"] == {0: None, 64: None}
@@ -300,21 +323,26 @@ def test_shared_files_are_counted_once_per_product_and_released(round_trip):
     # Two installations of the product count each file once; the other product's count
     # stays beside it.
     assert installed["counts"] == {COM_SERVER: ("REG_DWORD", 1),
+                                   CRASHING_SERVER: ("REG_DWORD", 1),
                                    FAILING_SERVER: ("REG_DWORD", 1),
                                    TYPE_LIBRARY: ("REG_DWORD", 1),
                                    OWN_SHARED: ("REG_DWORD", 1),
                                    OTHER_SHARED: ("REG_DWORD", 2)}
     # The list keeps each file's marker: "^" a COM server, 0xA9 a type library.
     listed = round_trip["key"]["SharedFiles"][1].split(";")
-    assert sorted(listed) == sorted([f'"{COM_SERVER}^"', f'"{FAILING_SERVER}^"',
+    assert sorted(listed) == sorted([f'"{COM_SERVER}^"', f'"{CRASHING_SERVER}^"',
+                                     f'"{FAILING_SERVER}^"',
                                      f'"{TYPE_LIBRARY}\u00a9"', f'"{OWN_SHARED}"',
                                      f'"{OTHER_SHARED}"'])
-    # Removal: the files only this product used go with their counts; the other
-    # product's file stays with its own count.
-    assert removed["counts"] == {COM_SERVER: None, FAILING_SERVER: None, TYPE_LIBRARY: None,
-                                 OWN_SHARED: None, OTHER_SHARED: ("REG_DWORD", 1)}
-    assert removed["files"] == {COM_SERVER: False, FAILING_SERVER: False, TYPE_LIBRARY: False,
-                                OWN_SHARED: False, OTHER_SHARED: True}
+    # Removal: the files only this product used go with their counts (the server that
+    # faults in DllUnregisterServer too); the other product's file stays with its own
+    # count.
+    assert removed["counts"] == {COM_SERVER: None, CRASHING_SERVER: None, FAILING_SERVER: None,
+                                 TYPE_LIBRARY: None, OWN_SHARED: None,
+                                 OTHER_SHARED: ("REG_DWORD", 1)}
+    assert removed["files"] == {COM_SERVER: False, CRASHING_SERVER: False,
+                                FAILING_SERVER: False, TYPE_LIBRARY: False, OWN_SHARED: False,
+                                OTHER_SHARED: True}
 
 
 def test_executable_is_bound_and_keeps_its_date(round_trip):
@@ -342,3 +370,104 @@ def test_removal_leaves_the_prefix_as_it_was(round_trip):
         "[HKEY_LOCAL_MACHINE\\Software\\Classes\\Installer\\UpgradeCodes]",
         f"[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Control Panel"
         f"\\Cpls]"])
+
+
+# --- A 64-bit product: its COM servers go through the system's 64-bit regsvr32.
+
+PRODUCT64 = "Component Demo 64"
+INSTALL_DIR64 = "C:\\Products\\Component Demo 64"
+CLASS_KEY64 = "CLSID\\{5D3C0C59-4B1E-4C55-9E0A-2F6C9D1A7B11}"
+COM_SERVER64 = f"{SYSTEM_DIR}\\tess-fixture-com64.dll"  # the native System32 here
+FAILING_SERVER64 = f"{SYSTEM_DIR}\\tess-fixture-failing64.dll"
+APPLET64 = "Tessellon Fixture Applet 64"
+
+PROJECT64 = r'''
+[product]
+name = "Component Demo 64"
+version = "1.0"
+publisher = "Tessellon Tests"
+bitness = "64"
+
+[options]
+always_write_log = true
+log_each_item = true
+
+[[file]]
+source = "fixture-com64.dll"
+name = "tess-fixture-com64.dll"
+kind = "system_com_server"
+
+[[file]]
+source = "fixture-failing64.dll"
+name = "tess-fixture-failing64.dll"
+kind = "system_com_server"
+
+[[file]]
+source = "fixture-com64.dll"
+name = "fixture64.cpl"
+kind = "control_panel_applet"
+text = "Tessellon Fixture Applet 64"
+'''
+
+
+@pytest.fixture(scope="module")
+def round_trip64(driver, wine_prefix, host_tools, mutate_tool, pytestconfig, tmp_path_factory,
+                 component_fixtures):
+    names = ("fixture-com64.dll", "fixture-failing64.dll")
+    if not all((component_fixtures / name).is_file() for name in names):
+        pytest.skip("64-bit COM server fixtures not built")
+    tools = Tools(host_tools, mutate_tool, pytestconfig.getoption("engine"),
+                  tmp_path_factory.mktemp("components64"))
+    files = {name: (component_fixtures / name).read_bytes() for name in names}
+    installer = tools.build(tools.project("components64", PROJECT64, files), "components64")
+    files_before = file_snapshot(wine_prefix)
+    registry_before = registry_snapshot(wine_prefix)
+
+    def server(view):
+        return data(driver.reg_read("HKCR", f"{CLASS_KEY64}\\InprocServer32", "", view))
+
+    def system_lists():
+        """The applet and the server's count, in both views."""
+        return {view: (data(driver.reg_read("HKLM", APPLETS_KEY, APPLET64, view)),
+                       data(driver.reg_read("HKLM", SHARED_DLLS, COM_SERVER64, view)))
+                for view in (0, 64)}
+
+    program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\components64.exe"))
+    state = {"install": run(driver, program.command(f'/a /d:"{INSTALL_DIR64}"'))}
+    state["log"] = wine_prefix.host_path(
+        f"{INSTALL_DIR64}\\Uninstall\\Install.LOG").read_bytes().decode("cp1252")
+    state["installed"] = {view: server(view) for view in (0, 64)}
+    state["file"] = wine_prefix.host_path(COM_SERVER64).exists()
+    state["lists"] = system_lists()
+    state["removal"] = run(driver, f'"{INSTALL_DIR64}\\Uninstall\\Uninstall.exe" /a '
+                                   f'/u:"{PRODUCT64}"')
+    wait_for_self_deletion(wine_prefix, INSTALL_DIR64)
+    state["removed"] = {view: server(view) for view in (0, 64)}
+    state["lists_after"] = system_lists()
+    state["files"] = file_snapshot(wine_prefix) ^ files_before
+    state["registry"] = registry_changes(registry_before, registry_snapshot(wine_prefix))
+    return state
+
+
+def test_64bit_com_server_registers_through_regsvr32_in_the_native_view(round_trip64):
+    assert round_trip64["install"] == (1, [])
+    assert round_trip64["installed"] == {0: None, 64: ("REG_SZ", COM_SERVER64)}
+    assert round_trip64["file"]
+    log = round_trip64["log"]
+    assert f'Registering COM File "{COM_SERVER64}"...OK\r\n' in log
+    # regsvr32's exit code for a server whose registration fails.
+    # The system's lists of a 64-bit installation are those of the native view.
+    assert round_trip64["lists"] == {
+        0: (None, None),
+        64: (("REG_SZ", f"{INSTALL_DIR64}\\fixture64.cpl"), ("REG_DWORD", 1))}
+    failed = re.search(re.escape(f'Registering COM File "{FAILING_SERVER64}"...') +
+                       r"FAILED, code (\d+)\r\n", log)
+    assert failed and int(failed.group(1)) != 0, log
+
+
+def test_64bit_com_server_is_unregistered_and_leaves_the_prefix_as_it_was(round_trip64):
+    assert round_trip64["removal"] == (0, [])
+    assert round_trip64["removed"] == {0: None, 64: None}
+    assert round_trip64["lists_after"] == {0: (None, None), 64: (None, None)}
+    assert round_trip64["files"] == set()
+    assert round_trip64["registry"] == []
