@@ -455,8 +455,8 @@ def test_a_batch_that_leaves_a_file_and_a_key_is_named_exactly(tools):
     project = tools.project("leftover", "\n".join([
         "[product]", 'name = "Leftover"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
         "[batches]",
-        'post_install = "echo left>C:\\\\leftover.txt\\r\\nreg add \\"HKLM\\\\Software\\\\Tessellon'
-        ' Leftover\\" /v Marker /d 1 /f"',
+        'post_install = "echo left>C:\\\\leftover.txt\\r\\n'
+        'reg add \\"HKLM\\\\Software\\\\Tessellon Leftover\\" /v Marker /d 1 /f"',
         "[options]", "post_install_batch_option = true",
         "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
     ]), {"a.txt": "a\r\n"})
