@@ -15,10 +15,13 @@
 #include "builder/build_installer.h"
 #include "builder/cli_values.h"
 #include "builder/data_files.h"
+#include "builder/extract.h"
 #include "builder/inspect.h"
 #include "builder/installer_reader.h"
+#include "builder/manifest.h"
 #include "builder/pe_editor.h"
 #include "builder/project_build.h"
+#include "builder/signing.h"
 #include "builder/utf8_path.h"
 
 #ifndef TESS_VERSION
@@ -110,12 +113,14 @@ Command AddBuild(CLI::App& tool) {
       "description and its files, and those of --files DIR (recursively).\n\n"
       "Examples:\n"
       "  tessellon build examples/hello/project.toml -o hello-setup.exe\n"
-      "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe");
+      "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe\n"
+      "  tessellon build project.toml -o setup.exe --sign-cert cert.pem --sign-key key.pem");
   struct Args {
     std::string project, engine, files, output, name, level;
     int64_t chunk_size = ContainerOptions{}.chunk_size;
     unsigned threads = 0;
     bool archive_in_file = false, strip_uninstaller = false, verify_checksums = false;
+    std::string sign_cert, sign_key;
   };
   auto a = std::make_shared<Args>();
   c->add_option("PROJECT.toml", a->project, "The project file (docs/project-file.md)")
@@ -152,6 +157,18 @@ Command AddBuild(CLI::App& tool) {
               "The uninstaller is the engine without the package");
   c->add_flag("--verify-checksums", a->verify_checksums,
               "The engine checks its own checksum and every chunk's");
+  CLI::Option* cert =
+      c->add_option("--sign-cert", a->sign_cert,
+                    "Sign the installer with this code-signing certificate (PEM or DER),\n"
+                    "through osslsigncode")
+          ->type_name("CERT")
+          ->check(Existing(std::filesystem::file_type::regular));
+  CLI::Option* key = c->add_option("--sign-key", a->sign_key,
+                                   "The certificate's private key (PEM or DER, unencrypted)")
+                         ->type_name("KEY")
+                         ->check(Existing(std::filesystem::file_type::regular));
+  cert->needs(key);
+  key->needs(cert);
 
   return {
       c, [a](std::ostream& out, std::ostream&) {
@@ -181,10 +198,15 @@ Command AddBuild(CLI::App& tool) {
           input.files.insert(input.files.end(), files.begin(), files.end());
         }
         TerminalProgress progress;
-        const BuildSummary s = BuildInstaller(input, &progress);
+        BuildSummary s = BuildInstaller(input, &progress);
+        if (!a->sign_cert.empty()) {
+          SignInstaller(input.output, {PathFromUtf8(a->sign_cert), PathFromUtf8(a->sign_key)});
+          s.installer_size = static_cast<int64_t>(std::filesystem::file_size(input.output));
+        }
         out << PathToUtf8(input.output) << ": " << s.file_count << " files, " << s.content_size
             << " bytes of content, archive " << s.archive_size << " bytes in " << s.chunk_count
-            << " chunks, installer " << s.installer_size << " bytes\n";
+            << " chunks, installer " << s.installer_size << " bytes"
+            << (a->sign_cert.empty() ? "" : ", signed") << "\n";
         return kExitSuccess;
       }};
 }
@@ -215,6 +237,109 @@ Command AddReport(CLI::App& tool, bool verify) {
                     : *json ? InspectJson(report)
                             : InspectText(report));
             return report.result == 0 ? kExitSuccess : kExitFailure;
+          }};
+}
+
+// extract writes (or with --list only reads) every file of an installer.
+Command AddExtract(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand("extract", "Writes the files an installer holds into a folder");
+  c->footer(
+      "Every file goes below DIR in a folder of its kind (app, shared, font, system, ...)\n"
+      "with its path, date and read-only attribute; every checksum is checked. A corrupt\n"
+      "installer exits 1 naming the engine's corrupt-installer code and leaves DIR as it\n"
+      "was. DIR defaults to the installer's name without .exe and must not exist or be\n"
+      "empty.\n\n"
+      "Examples:\n  tessellon extract hello-setup.exe hello-files\n"
+      "  tessellon extract --list --json hello-setup.exe");
+  struct Args {
+    std::string installer, dir;
+    bool list = false, json = false;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to read")->type_name("")->required();
+  c->add_option("DIR", a->dir, "The folder to write")->type_name("");
+  c->add_flag("--list", a->list, "Only list and check the files; write nothing");
+  c->add_flag("--json", a->json, "One JSON object instead of text");
+  return {
+      c, [a](std::ostream& out, std::ostream& err) {
+        std::string bytes;
+        if (!ReadFile(a->installer, &bytes)) {
+          err << "tessellon: " << a->installer << ": cannot be read: " << std::strerror(errno)
+              << "\n";
+          return kExitFailure;
+        }
+        std::filesystem::path dir = PathFromUtf8(a->dir);
+        if (dir.empty()) {
+          dir = PathFromUtf8(a->installer);
+          dir.replace_extension();
+        }
+        const ExtractReport report = ExtractInstaller(bytes, dir, a->list);
+        out << (a->json ? ExtractJson(report, dir, a->list) : ExtractText(report, dir, a->list));
+        return report.ok() ? kExitSuccess : kExitFailure;
+      }};
+}
+
+// manifest writes a package manager's manifest of an installer.
+Command AddManifest(CLI::App& tool) {
+  CLI::App* c =
+      tool.add_subcommand("manifest", "Writes a package manager's manifest of an installer");
+  c->footer(
+      "The manifest takes the product name (the Uninstall key's name, as product code),\n"
+      "version, publisher, description and exit codes from the package, and the\n"
+      "installer's SHA-256. Without --output it prints the one-file form; with it, it\n"
+      "writes the version, installer and locale files a package repository takes.\n\n"
+      "Example:\n"
+      "  tessellon manifest --winget hello-setup.exe --url https://example.com/hello-setup.exe");
+  struct Args {
+    std::string installer, output;
+    bool winget = false;
+    ManifestOptions options;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to describe")
+      ->type_name("")
+      ->required();
+  c->add_flag("--winget", a->winget, "The Windows Package Manager's manifest")->required();
+  c->add_option("--url", a->options.url, "Where users download the installer")
+      ->type_name("URL")
+      ->required();
+  c->add_option("--id", a->options.identifier,
+                "The package identifier (default: Publisher.Product from the package)")
+      ->type_name("ID");
+  c->add_option("--license", a->options.license, "The licence named in the manifest")
+      ->type_name("TEXT")
+      ->default_str("Proprietary");
+  c->add_option("--locale", a->options.locale, "The manifest's locale")
+      ->type_name("LOCALE")
+      ->default_str("en-US");
+  c->add_option("-o,--output", a->output, "Write the multi-file manifest into DIR")
+      ->type_name("DIR");
+  return {c, [a](std::ostream& out, std::ostream& err) {
+            std::string bytes;
+            if (!ReadFile(a->installer, &bytes)) {
+              err << "tessellon: " << a->installer << ": cannot be read: " << std::strerror(errno)
+                  << "\n";
+              return kExitFailure;
+            }
+            const InstallerReport report = ReadInstaller(bytes);
+            if (std::string problem = ManifestProblem(report, a->options); !problem.empty()) {
+              err << "tessellon: " << a->installer << ": " << problem << "\n";
+              return kExitFailure;
+            }
+            if (a->output.empty()) {
+              out << WingetSingleton(report, bytes, a->options);
+              return kExitSuccess;
+            }
+            const std::filesystem::path folder = PathFromUtf8(a->output);
+            std::filesystem::create_directories(folder);
+            for (const ManifestFile& f : WingetMultiFile(report, bytes, a->options)) {
+              const std::filesystem::path path = folder / PathFromUtf8(f.name);
+              std::ofstream file(path, std::ios::binary);
+              file << f.text;
+              if (!file.flush()) throw BuildError(PathToUtf8(path) + ": cannot be written");
+              out << PathToUtf8(path) << "\n";
+            }
+            return kExitSuccess;
           }};
 }
 
@@ -254,9 +379,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   tool.footer("Run 'tessellon COMMAND --help' for the options of one command.");
   // Every subcommand; a new one is one more line here.
   const Command commands[] = {
-      AddBuild(tool),
-      AddReport(tool, false),
-      AddReport(tool, true),
+      AddBuild(tool),   AddReport(tool, false), AddReport(tool, true),
+      AddExtract(tool), AddManifest(tool),
   };
   if (argc < 2) {
     err << tool.help();

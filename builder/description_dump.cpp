@@ -213,12 +213,18 @@ Json Describe(const SetupData& d) {
   }
   add("Languages", languages);
   add("MessageCount", t.MessageCount());
-  if (!d.Extensions.empty()) {
-    const SetupExtensions& x = d.Extensions;
+  const SetupExtensions& x = d.Extensions;
+  if (!x.crash_vendor_name.empty() || !x.crash_sender_address.empty() ||
+      !x.crash_report_endpoint.empty()) {
     add("CrashReport", Json{{"vendor", Text(x.crash_vendor_name)},
                             {"sender", Text(x.crash_sender_address)},
                             {"endpoint", Text(x.crash_report_endpoint)}});
   }
+  // Shown for every package: callers rely on the exit codes, so a reader must see which.
+  add("ExitCodes",
+      x.ConventionalExitCodes()
+          ? "conventional (0 success, 3010 restart needed, 1602 cancelled, 1603 failed)"
+          : "1 after every installation, 0 after a removal");
   return o;
 }
 

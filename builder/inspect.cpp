@@ -20,13 +20,6 @@ std::string Format(const char* format, auto... args) {
 // UTF-8, so the output stays valid UTF-8 and shows what the engine would show.
 std::string Text(const std::string& s) { return PackageTextUtf8(s); }
 
-std::string DateText(const StoredDateTime& d) {
-  if (d.month == 0) return "";
-  std::string s = Format("%04d-%02d-%02d", d.year, d.month, d.day);
-  if (d.hour >= 0) s += Format(" %02d:%02d:%02d", d.hour, d.minute, d.second);
-  return s;
-}
-
 double Ratio(int64_t part, int64_t whole) {
   return whole > 0 ? static_cast<double>(part) / whole : 0;
 }
@@ -38,6 +31,13 @@ int64_t ContentTotal(const InstallerReport& r) {
 }
 
 }  // namespace
+
+std::string DateText(const StoredDateTime& d) {
+  if (d.month == 0) return "";
+  std::string s = Format("%04d-%02d-%02d", d.year, d.month, d.day);
+  if (d.hour >= 0) s += Format(" %02d:%02d:%02d", d.hour, d.minute, d.second);
+  return s;
+}
 
 std::string VerifyText(const InstallerReport& r) {
   if (r.result != 0) return "FAILED: " + r.failure + "\n";

@@ -7,6 +7,10 @@
 
 namespace tess::builder {
 
+// A record's date as the reports show it: "YYYY-MM-DD hh:mm:ss", the date alone when it
+// has no time, "" when it has no date.
+std::string DateText(const StoredDateTime& date);
+
 // Sections, header fields, sizes and ratios, and the file list, as text.
 std::string InspectText(const InstallerReport& report);
 // The same as one JSON object.

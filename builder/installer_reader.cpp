@@ -92,7 +92,7 @@ void ListSections(const std::string& file, InstallerReport& r) {
   }
 }
 
-bool Read(const std::string& file, InstallerReport& r) {
+bool Read(const std::string& file, InstallerReport& r, RecordVisitor* visitor) {
   MemoryByteSource source(file.data(), static_cast<int64_t>(file.size()));
   r.file_size = source.Size();
   if (int code = LocatePackage(source, &r.section)) {
@@ -143,9 +143,15 @@ bool Read(const std::string& file, InstallerReport& r) {
   for (int32_t i = 0; i < r.header.FileCount; ++i) {
     FileRecord record;
     int c = reader.Next(&record);
-    if (c == kPackageOk) c = reader.ReadContent(nullptr);
+    ContentSink* sink = c == kPackageOk && visitor ? visitor->Open(record) : nullptr;
+    if (c == kPackageOk && sink && !reader.content_pending()) {
+      // A record read whole has had its checksum checked already.
+      sink->Write(record.content(), record.content_size);
+    }
+    if (c == kPackageOk) c = reader.ReadContent(sink);
     r.chunk_count = reader.chunks_read();
     if (c) return Fail(r, c);
+    if (visitor) visitor->Close(record);
     r.files.push_back({record.name.str(), record.kind, record.flags, record.attributes, record.date,
                        record.text.str(), record.target.str(), record.content_size});
   }
@@ -162,9 +168,9 @@ const char* ResultText(int result) {
   return "unknown check";
 }
 
-InstallerReport ReadInstaller(const std::string& file) {
+InstallerReport ReadInstaller(const std::string& file, RecordVisitor* visitor) {
   InstallerReport r;
-  Read(file, r);
+  Read(file, r, visitor);
   return r;
 }
 

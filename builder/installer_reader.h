@@ -13,6 +13,7 @@
 #include "package/package_header.h"
 #include "package/package_locator.h"
 #include "package/setup_data.h"
+#include "package/streaming_archive_reader.h"
 
 namespace tess::builder {
 
@@ -50,7 +51,21 @@ struct InstallerReport {
   std::vector<FileSummary> files;
 };
 
-InstallerReport ReadInstaller(const std::string& file);
+// Receives every file record's content as the engine's reader checks it, for tools that
+// write the files out (extract).
+class RecordVisitor {
+ public:
+  virtual ~RecordVisitor() = default;
+  // The record's fields; returns where its content goes, in order and in pieces (null:
+  // checked and dropped).
+  virtual ContentSink* Open(const FileRecord& record) = 0;
+  // The whole content reached the sink and its checksum held.
+  virtual void Close(const FileRecord& record) = 0;
+};
+
+// A visitor's files are whole only once the result is 0: a later record's failure makes
+// every file it was given suspect (a chunk's checksum follows its records).
+InstallerReport ReadInstaller(const std::string& file, RecordVisitor* visitor = nullptr);
 
 // The check behind a corrupt-installer code (or the two special results), in words.
 const char* ResultText(int result);

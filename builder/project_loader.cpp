@@ -141,6 +141,7 @@ class Loader {
       // Bits without a name of their own, for completeness.
       d().ProductFlags |= static_cast<uint64_t>(s.Int("extra_flags", 0, INT64_MAX));
       d().ProductFlags2 |= static_cast<uint32_t>(s.Int("extra_flags2", 0, UINT32_MAX));
+      d().Extensions.exit_codes = s.Bool("conventional_exit_codes") ? kConventionalExitCodes : "";
     });
   }
 

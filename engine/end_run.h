@@ -13,9 +13,8 @@ struct InstallContext;
 // The fatal-stop callback: the error box (shown also in automatic mode), then EndRun(1).
 void FatalErrorBox(const class String& text);
 
-// Exit codes of the engine.
-constexpr int kExitAfterUninstall = 0;
-constexpr int kExitAfterInstall = 1;  // every installation run, successful or not
+// The classic exit code of a fatal stop; a run that knows its package's choice of codes
+// ends through ExitCodeOf (engine/install_context.h, core/run_end.h).
 constexpr int kExitFatal = 1;
 
 }  // namespace tess

@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "core/containers.h"
+#include "core/run_end.h"
 #include "core/string.h"
 #include "engine/command_line.h"
 #include "install/error_report.h"
 #include "install/install_files.h"
 #include "install/install_log.h"
+#include "install/previous_installation.h"
 #include "install/uninstall_data_file.h"
 #include "install/uninstall_list.h"
 #include "package/engine_image.h"
@@ -40,11 +42,16 @@ struct InstallContext {
   CommandLineOptions command_line;
   bool automatic_mode = false;
   bool uninstall_mode = false;
+  // The package's (or, for a removal, the installation's) choice of exit codes; known
+  // once the description or the Uninstall key has been read.
+  bool conventional_exit_codes = false;
   bool start_minimized = false;
   // The program path as the process command line names it (shown and stored); the
   // engine opens its own file by the module's real path, module_path.
   String own_path;
   String module_path;
+  // The whole command line the process was started with (program and arguments).
+  String own_command_line;
   NativeHandle single_instance_mutex = nullptr;
 
   // --- The run's texts, defaults from the package, overridden by the command line
@@ -59,10 +66,11 @@ struct InstallContext {
   // versions, folders); kept current by SyncPathContext.
   PathContext path_context;
 
-  // --- The previous installation (set before the destination is decided): whether one
-  // exists at an existing location, and how its version relates to the package's
-  // (known only when the confirmation compared them).
-  enum class Relation { kUndetermined, kSame, kUpgrade, kDowngrade };
+  // --- The previous installation (set before the destination is decided): what its
+  // Uninstall key holds, whether one exists at an existing location, and how its
+  // version relates to the package's (known only when the confirmation compared them).
+  using Relation = VersionRelation;
+  PreviousInstallation previous;
   bool previous_installation_exists = false;
   Relation relation = Relation::kUndetermined;
 
@@ -151,6 +159,11 @@ void SyncPathContext(InstallContext& context);
 // The uninstall-data folder: the installation directory joined with the package's
 // uninstall subfolder (the directory itself when the subfolder name is empty).
 String UninstallDataFolder(const InstallContext& context);
+
+// The exit code of a run that ends this way, in the run's set of codes.
+inline int ExitCodeOf(const InstallContext& context, RunEnd end) {
+  return ExitCodeFor(end, context.uninstall_mode, context.conventional_exit_codes);
+}
 
 // The run's record. There is one per process; it is created empty before the first
 // start-up step and never re-initialised.

@@ -30,6 +30,24 @@ void EnableTakeOwnershipPrivilege() {
   CloseHandle(token);
 }
 
+// A system text as an engine text: ANSI, or "|" + UTF-8 when the ANSI code page cannot
+// hold it.
+String EngineText(const std::wstring& text) {
+  BOOL lossy = FALSE;
+  int ansi = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0, nullptr, &lossy);
+  UINT code_page = lossy ? CP_UTF8 : CP_ACP;
+  int n = lossy ? WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr)
+                : ansi;
+  String out;
+  out.SetLength(n);
+  WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  if (lossy) out.Insert(0, "|", 1);
+  return out;
+}
+
 // The module's real path: the file the engine reads its package from.
 String ModulePath(HMODULE module) {
   std::wstring path(1024, L'\0');
@@ -42,20 +60,7 @@ String ModulePath(HMODULE module) {
     }
     path.resize(path.size() * 2);
   }
-  // Paths that the ANSI code page cannot hold travel as "|" + UTF-8.
-  BOOL lossy = FALSE;
-  int ansi = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.data(),
-                                 static_cast<int>(path.size()), nullptr, 0, nullptr, &lossy);
-  UINT code_page = lossy ? CP_UTF8 : CP_ACP;
-  int n = lossy ? WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0, nullptr, nullptr)
-                : ansi;
-  String out;
-  out.SetLength(n);
-  WideCharToMultiByte(code_page, 0, path.data(), static_cast<int>(path.size()), out.data(), n,
-                      nullptr, nullptr);
-  if (lossy) out.Insert(0, "|", 1);
-  return out;
+  return EngineText(path);
 }
 
 // The process command line after the program name, as GetCommandLineA gives it.
@@ -120,6 +125,7 @@ void CrashWhenAsked(const char* point) {
   context.module_path = ModulePath(instance);
   const char* command_line = GetCommandLineA();
   context.own_path = OwnPathFromCommandLine(command_line, context.module_path);
+  context.own_command_line = EngineText(GetCommandLineW());
   RunEngine(context, CommandTail(command_line));
 }
 

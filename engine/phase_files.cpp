@@ -62,6 +62,14 @@ void PhaseFiles(InstallContext& context) {
   // lines go in right after the file's own.
   ComponentJob components(DefaultRegistry(), SystemComponents(), context.error_report);
   components.nt_family = IsNtFamily();
+  components.owner_window =
+      context.progress_page ? context.progress_page : context.installer_window;
+  // A reinstallation keeps the fonts the earlier one listed: a font found up to date is
+  // not registered again, and must still be removed with the product.
+  if (context.setup.Flag(2)) {
+    components.product_fonts =
+        EarlierUninstallList(DefaultRegistry(), context.setup.ProductKeyName, "ProductFonts");
+  }
   auto flush = [&context, &components] {
     if (context.log) context.log->AppendString(components.log);
     components.log.Clear();

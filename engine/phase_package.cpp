@@ -51,6 +51,8 @@ void PhaseReadSetupData(InstallContext& context) {
   int code = ReadSetupData(reinterpret_cast<const uint8_t*>(description.c_str()),
                            description.length(), options, hooks, setup);
   if (code != 0) ReportCorrupt(code);
+  // From here on every end, a fatal stop included, speaks the package's set of codes.
+  context.conventional_exit_codes = setup.Extensions.ConventionalExitCodes();
   TakeWindowSettings(setup, context.window);
   RefreshInstallerWindow(context);
 

@@ -1,11 +1,13 @@
-// Phase 8: before the first file: the progress page, the restore point, the folders
-// the installation needs besides its destination with their rights, and the
-// preparatory batches.
+// Phase 8: before the first file: the progress page and the run's log, the restore
+// point, the folders the installation needs besides its destination with their rights,
+// the disk space and removable media, and the preparatory batches.
 #include "core/system_error.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "engine/wizard_sequence.h"
 #include "install/batch_runner.h"
 #include "install/folder_rights.h"
+#include "install/install_log.h"
 #include "system/file_layer.h"
 #include "system/path.h"
 #include "system/restore_point.h"
@@ -15,6 +17,18 @@ namespace tess {
 namespace {
 
 constexpr int kFlag2RestorePoint = 1;
+constexpr int kFlagUninstallSupport = 2;
+constexpr int kFlagNoUninstallOnRemovable = 56;
+
+void CloseRunLog(InstallContext& context) {
+  if (context.log) context.log->CloseAndDelete();
+}
+
+void OpenRunLog(InstallContext& context) {
+  context.log = std::make_unique<InstallLog>(*context.fs);
+  context.log->Create();
+  context.end_run_cleanup = CloseRunLog;
+}
 
 // Creates the folder tree; false (and logged) when it cannot be made.
 bool CreateLoggedFolder(InstallContext& context, const String& folder, const char* what) {
@@ -30,6 +44,7 @@ bool CreateLoggedFolder(InstallContext& context, const String& folder, const cha
 void BeginRestorePoint(InstallContext& context) {
   SetupData& setup = context.setup;
   if (!setup.Flag2(kFlag2RestorePoint)) return;
+  SetStatusMessage(context, 97);
   context.log->AppendText("Creating restore point...");
   String description = context.product_name;
   if (!setup.DisplayVersion.empty()) description += " " + setup.DisplayVersion;
@@ -40,6 +55,8 @@ void BeginRestorePoint(InstallContext& context) {
     context.log->AppendString("FAILED\r\n" + error + "\r\n\r\n");
     setup.ProductFlags2 &= ~(1u << kFlag2RestorePoint);
   }
+  SetStatus(context, String());
+  SetProgress(context, 1);
 }
 
 void PrepareFolders(InstallContext& context) {
@@ -59,6 +76,18 @@ void PrepareFolders(InstallContext& context) {
   if (IsAbsolutePath(setup.SharedPath) && CreateLoggedFolder(context, setup.SharedPath, "shared") &&
       setup.Flag(62)) {
     GrantFolderRights(*context.fs, *context.log, setup.SharedPath);
+  }
+}
+
+// The space figure for the registration, when the destination page did not compute it;
+// a product on removable media may do without uninstall support.
+void SettleSpaceAndMedia(InstallContext& context) {
+  const char drive = DriveLetterOf(WithoutMarker(context.install_dir));
+  if (context.required_space == 0) context.required_space = RequiredSpaceOn(context, drive);
+  SetupData& setup = context.setup;
+  if (setup.Flag(kFlagNoUninstallOnRemovable) && drive &&
+      (QueryDrive(*context.fs, drive).kinds & kDriveRemovableMedia)) {
+    setup.ProductFlags &= ~(uint64_t{1} << kFlagUninstallSupport);
   }
 }
 
@@ -90,8 +119,10 @@ void RunPreparatoryBatches(InstallContext& context) {
 
 void PhasePreparation(InstallContext& context) {
   ShowProgressPage(context);
+  OpenRunLog(context);
   BeginRestorePoint(context);
   PrepareFolders(context);
+  SettleSpaceAndMedia(context);
   RunPreparatoryBatches(context);
 }
 

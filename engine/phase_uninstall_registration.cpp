@@ -83,12 +83,12 @@ void WriteProductKey(InstallContext& context) {
   f.product_registry = setup.ProductRegistry;
   f.product_start_menu = setup.ProductStartMenu;
   f.shared_path = setup.SharedPath;
-  f.product_fonts = context.uninstall_lines.product_fonts;
+  f.product_fonts = context.product_fonts;
   f.product_flags = setup.ProductFlags;
   f.product_flags2 = setup.ProductFlags2;
   f.uninstall_batch1 = setup.UninstallBatch1;
   f.uninstall_batch2 = setup.UninstallBatch2;
-  f.shared_files = context.uninstall_lines.shared_files;
+  f.shared_files = context.shared_files;
   f.uninstall_subdir = setup.UninstallSubdir;
   f.shortcut_mode = setup.ShortcutMode;
   f.notify_url = setup.NotifyURL;
@@ -100,6 +100,7 @@ void WriteProductKey(InstallContext& context) {
   f.install_dir_created =
       context.install_dir_created ||
       EarlierInstallationCreatedDir(registry, f.product_name, context.install_dir);
+  f.conventional_exit_codes = context.conventional_exit_codes;
   Array<UninstallData> extra;
   for (const UninstallData& value : setup.UninstallValues) {
     UninstallData expanded = value;

@@ -28,6 +28,13 @@ void ShowErrorBox(const InstallContext& context, const String& text) {
 
 }  // namespace
 
+RunEnd InstallationEnd(const InstallContext& context) {
+  // Failures the user was shown at the end leave the product incomplete.
+  if (!context.error_report.empty()) return RunEnd::kFailed;
+  if (context.setup.Flag(kFlagRebootRequired)) return RunEnd::kRestartNeeded;
+  return RunEnd::kSuccess;
+}
+
 const Vector<InstallPhase>& InstallationPhases() {
   static const Vector<InstallPhase> phases = {
       {"package", PhaseReadPackage},
@@ -70,22 +77,24 @@ void RunEngine(InstallContext& context, const String& command_tail) {
     if (context.command_line.uninstall_product.empty()) {
       StopWithUsage(context, "Product name required");
     }
-    if (LoadUninstallRecord(context, context.command_line.uninstall_product)) {
-      if (RemoveProduct(context)) {
-        RequestNotifyUrl(context);
-        StartSelfDeletion(context);
-      } else if (UninstallCancelled(context)) {
-        EndRun(kExitFatal);
-      }
+    if (!LoadUninstallRecord(context, context.command_line.uninstall_product)) {
+      EndRun(ExitCodeOf(context, RunEnd::kFailed));
     }
-    EndRun(kExitAfterUninstall);
+    if (!RemoveProduct(context)) {
+      EndRun(
+          ExitCodeOf(context, UninstallCancelled(context) ? RunEnd::kCancelled : RunEnd::kFailed));
+    }
+    RequestNotifyUrl(context);
+    StartSelfDeletion(context);
+    EndRun(ExitCodeOf(context,
+                      UninstallNeedsRestart(context) ? RunEnd::kRestartNeeded : RunEnd::kSuccess));
   }
 
   for (const InstallPhase& phase : InstallationPhases()) {
     ForcedCrashPoint(phase.name);
     phase.run(context);
   }
-  EndRun(kExitAfterInstall);
+  EndRun(ExitCodeOf(context, InstallationEnd(context)));
 }
 
 }  // namespace tess

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/containers.h"
+#include "core/run_end.h"
 #include "core/string.h"
 
 namespace tess {
@@ -17,6 +18,11 @@ struct InstallPhase {
 
 // The installation phases in their fixed order.
 const Vector<InstallPhase>& InstallationPhases();
+
+// How an installation that went through every phase ended: failed when the run reported
+// failures to the user, restart needed when a step left work to the restart, else
+// success.
+RunEnd InstallationEnd(const InstallContext& context);
 
 // Reads the command line (the text after the program name) into the context, stopping
 // with the usage message when it is not accepted.

@@ -21,7 +21,7 @@ String Message(InstallContext& context, int number) {
 // for error boxes there) and ends the run.
 [[noreturn]] void Stop(InstallContext& context, const String& text) {
   ErrorBox(context, text);
-  EndRun(kExitAfterInstall);
+  EndRun(ExitCodeOf(context, RunEnd::kFailed));
 }
 
 void CheckBitness(InstallContext& context) {
@@ -29,7 +29,7 @@ void CheckBitness(InstallContext& context) {
   if (setup.Bitness != 1 && setup.Bitness != 2) return;
   const bool needs_64 = setup.Bitness == 1;
   if (Is64BitWindows() != needs_64) {
-    if (context.automatic_mode) EndRun(kExitAfterInstall);
+    if (context.automatic_mode) EndRun(ExitCodeOf(context, RunEnd::kFailed));
     Stop(context, FormatUntrusted(Message(context, 81), {needs_64 ? 64 : 32}));
   }
   if (setup.FsRedirectionFailed) FatalStop("Wow64DisableWow64FsRedirection() failed");
@@ -48,7 +48,9 @@ void CheckAdministrator(InstallContext& context) {
   if (requirement == 1) Stop(context, Message(context, 77));
   // Recommended only: an unattended run goes on, as the question's default would.
   if (context.automatic_mode) return;
-  if (!AskYesNo(context, Message(context, 78), Message(context, 20))) EndRun(kExitAfterInstall);
+  if (!AskYesNo(context, Message(context, 78), Message(context, 20))) {
+    EndRun(ExitCodeOf(context, RunEnd::kCancelled));
+  }
 }
 
 void CheckMasterProduct(InstallContext& context) {

@@ -1,7 +1,11 @@
-// The wizard pages of an installation in the order a run shows them. One place, so that
-// the later steps between them (a previous installation, programs to close, the checks
-// of a chosen directory, disk space) are added here.
+// The steps of an installation before its files, in the order a run takes them: the
+// earlier installation, the pages a person meets (greeting, password, licence and
+// readme texts, destination, start-menu folder), and the decisions between them (an
+// installed version that must go first, the question before installing over one, the
+// checks of a chosen directory, disk space).
 #pragma once
+
+#include <cstdint>
 
 namespace tess {
 
@@ -11,8 +15,14 @@ struct InstallContext;
 // questions; Cancel ends the run.
 void RunLanguageChoice(InstallContext& context);
 
-// Greeting, password, licence and readme texts, destination and start-menu folder.
-// A cancelled page ends the run; in automatic mode only the password is asked.
+// Everything before the progress page, in order: the earlier installation, greeting,
+// password, licence and readme texts, the installation directory and the start-menu
+// folder. A cancelled page ends the run; in automatic mode only the password (and an
+// installed version that must be uninstalled first) is asked.
 void RunPagesBeforeInstall(InstallContext& context);
+
+// Bytes the installation needs on the drive with this letter (0: none, as for a
+// network path, whose cluster size is unknown).
+int64_t RequiredSpaceOn(const InstallContext& context, char drive_letter);
 
 }  // namespace tess

@@ -1,16 +1,34 @@
 #include "install/components.h"
 
 #include "core/system_error.h"
+#include "install/product_registration.h"
 #include "system/path.h"
 
 namespace tess {
+
+namespace {
+
+// A path with characters outside the code page ("|" and UTF-8) goes to the wide function
+// as UTF-16, with the value's name in UTF-16 too; any other path as it is.
+bool WritePathValue(RegistryKey& key, const String& name, const String& path) {
+  String wide_name;
+  String wide_path;
+  if (!path.StartsWith('|') ||
+      !String::ToWide(name.c_str(), name.length(), kCodePageDefault, wide_name) ||
+      !String::ToWide(path.c_str() + 1, path.length() - 1, kCodePageUtf8, wide_path)) {
+    return key.WriteString(name, path);
+  }
+  return key.WriteString(wide_name, wide_path, kRegWriteWideName);
+}
+
+}  // namespace
 
 void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   const String applet = name.empty() ? FileNamePart(path) : name;
   job.log.Append("Registering control panel applet \"" + applet + "\"...");
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, kRightsReadWrite) != kRegOpenFailed &&
-      key.WriteString(applet, path)) {
+      WritePathValue(key, applet, path)) {
     job.log.Append("OK\r\n");
     job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
   } else {
@@ -38,14 +56,16 @@ void RegisterFont(ComponentJob& job, const String& title, const String& file_nam
     key.WriteString(title, file_name);
   }
   job.services.AddFont(file_name);
-  if (!keep) job.product_fonts.Append("\"" + title + "\" \"" + file_name + "\" ");
+  const String entry = "\"" + title + "\" \"" + file_name + "\" ";
+  if (!keep && !job.product_fonts.Contains(entry.c_str())) job.product_fonts.Append(entry);
   job.fonts_changed = true;
 }
 
 void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
                        bool remove_on_uninstall) {
   String line = "Installing MSI package \"" + path + "\"...";
-  const uint32_t result = job.services.InstallMsiPackage(path, ui_level, "REBOOT=R");
+  const uint32_t result =
+      job.services.InstallMsiPackage(path, ui_level, job.owner_window, "REBOOT=R");
   if (result == kMsiSuccess || result == kMsiRebootRequired || result == kMsiRebootInitiated) {
     line.Append("OK\r\n");
     if (result != kMsiSuccess) job.reboot_required = true;
@@ -58,6 +78,28 @@ void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
     job.errors.Append(line);
   }
   job.log.Append(line);
+}
+
+SharedCountName SharedFileCountName(const String& path) {
+  SharedCountName count;
+  count.name = path;
+  String units;
+  if (path.StartsWith('|') && String::ToWide(path.c_str() + 1, path.length() - 1, 65001, units)) {
+    count.name = units;
+    count.wide = true;
+  }
+  return count;
+}
+
+String EarlierUninstallList(RegistryBackend& registry, const String& product_key_name,
+                            const char* value_name) {
+  RegistryKey key(registry);
+  if (product_key_name.empty() ||
+      !key.Open(RegistryRoot::kLocalMachine, String(kUninstallKeyPath) + "\\" + product_key_name,
+                kRegOpenExisting, kRightsRead)) {
+    return String();
+  }
+  return key.ReadString(value_name);
 }
 
 void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& shared_text) {
@@ -76,12 +118,11 @@ void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& 
     name.RemoveTrailing('^');
     name.RemoveTrailing(' ');
     name.RemoveTrailing('\xA9');
-    // A "|" name (UTF-8) goes through the wide registry functions.
-    const bool wide = name.StartsWith('|');
-    const String& value_name = name;
-    const int32_t count = key.ReadNumber(value_name, 0, wide ? uint32_t{kRegReadWideName} : 0u);
-    if (!key.WriteNumber(value_name, static_cast<uint32_t>(count) + 1,
-                         wide ? uint32_t{kRegWriteWideName} : 0u)) {
+    const SharedCountName value = SharedFileCountName(name);
+    const int32_t count =
+        key.ReadNumber(value.name, 0, value.wide ? uint32_t{kRegReadWideName} : 0u);
+    if (!key.WriteNumber(value.name, static_cast<uint32_t>(count) + 1,
+                         value.wide ? uint32_t{kRegWriteWideName} : 0u)) {
       job.log.Append("Failed to increment reference count of shared file \"" + name +
                      "\" : " + SystemErrorText(key.last_error()) + "\r\n");
     }
@@ -110,6 +151,10 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
       case ComRegistration::kNoExport:
         job.log.Append("GetProcAddress(\"DllRegisterServer\") Failed\r\n");
         break;
+      case ComRegistration::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering COM file " + path + "\r\n");
+        break;
       case ComRegistration::kCalled:
         // A server that reports a failure is not registered: say so with its code.
         if (result < 0) {
@@ -125,29 +170,41 @@ void RegisterComServers(ComponentJob& job, const Vector<String>& paths) {
 void RegisterTypeLibraries(ComponentJob& job, const Vector<String>& paths) {
   for (const String& path : paths) {
     job.log.AppendFormat("Registering Type Library \"%s\"...", path.c_str());
-    if (job.services.RegisterTypeLibrary(path)) {
-      job.log.Append("OK\r\n");
-    } else {
-      job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+    switch (job.services.RegisterTypeLibrary(path)) {
+      case CallOutcome::kSucceeded:
+        job.log.Append("OK\r\n");
+        break;
+      case CallOutcome::kFailed:
+        job.log.Append("FAILED\r\n" + LastSystemErrorText() + "\r\n");
+        break;
+      case CallOutcome::kCrashed:
+        job.log.Append("CRASHED!\r\n");
+        job.errors.Append("Crashed while registering TLB file " + path + "\r\n");
+        break;
     }
   }
 }
 
 void InstallDrivers(ComponentJob& job, const Vector<String>& paths) {
   if (paths.empty()) return;
-  bool first = true;
-  for (const String& path : paths) {
-    bool available = true;
-    String destination;
-    String line = "Installing driver \"" + path + "\"...";
-    const bool copied = job.services.CopyOemInf(path, &available, &destination);
-    if (!available) {
+  switch (job.services.DeviceSetupState()) {
+    case DeviceSetup::kNoLibrary:
+      job.log.Append("Cannot install INF files...unable to open Setupapi.dll\r\n");
+      return;
+    case DeviceSetup::kNoCopyFunction:
       job.log.Append("Cannot install INF files...unable to link to SetupCopyOEMInf()\r\n");
       return;
-    }
-    if (first) job.log.Append("\r\n");
-    first = false;
-    if (!copied) {
+    case DeviceSetup::kReady:
+      break;
+  }
+  job.log.Append("\r\n");
+  for (const String& path : paths) {
+    String destination;
+    String line = "Installing driver \"" + path + "\"...";
+    const CallOutcome copied = job.services.CopyOemInf(path, &destination);
+    if (copied == CallOutcome::kCrashed) {
+      line.Append("CRASHED!\r\n");
+    } else if (copied == CallOutcome::kFailed) {
       line.Append("FAILED!  " + LastSystemErrorText() + "\r\n");
     } else if (destination.empty()) {
       line.Append("OK, but resulting filepath is unknown\r\n");

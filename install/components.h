@@ -30,6 +30,8 @@ struct ComponentJob {
   ErrorReport& errors;
   bool product_64bit = false;
   bool nt_family = true;
+  // The installer's current window, the owner of an installer package's own windows.
+  void* owner_window = nullptr;
 
   // Out, for the uninstall record and the product's Uninstall key.
   String log;
@@ -46,12 +48,28 @@ struct ComponentJob {
 void RegisterApplet(ComponentJob& job, const String& path, const String& name);
 // Binds an executable to its imports, keeping its last-write time.
 void BindImage(ComponentJob& job, FileSystem& fs, const String& path, bool no_bound_imports);
-// The font's value under the system's font list, then the font made available.
+// The font's value under the system's font list, then the font made available; listed
+// for removal (once) unless `keep`.
 void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep);
 // Installs a Windows Installer package. Results 0, 3010 and 1641 count as installed;
 // the last two also ask for a restart.
 void InstallMsiPackage(ComponentJob& job, const String& path, int32_t ui_level,
                        bool remove_on_uninstall);
+// The name of a shared file's reference count under the shared-files key: the path
+// itself, or for a "|" path (UTF-8) its UTF-16 form, which goes through the wide
+// registry functions.
+struct SharedCountName {
+  String name;
+  bool wide = false;
+};
+SharedCountName SharedFileCountName(const String& path);
+
+// A list an earlier installation of the product left in its Uninstall key (such as
+// "ProductFonts"); empty when there is none. A reinstallation goes on from it, so what
+// the earlier run registered is not forgotten by the removal when this run finds the
+// file up to date.
+String EarlierUninstallList(RegistryBackend& registry, const String& product_key_name,
+                            const char* value_name);
 // Raises the shared-file counts of the entries not yet in `shared_text` (the quoted,
 // ";"-separated list the previous installation left) and adds them to it.
 void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& shared_text);

@@ -48,10 +48,33 @@ bool RestoreOrDelete(RegistryKey& parent, const String& name, const String& back
   return !restored && DeleteIfOnlyDefault(parent, name);
 }
 
+bool KeyExists(RegistryBackend& registry, const String& path) {
+  RegistryKey key(registry);
+  return key.Open(RegistryRoot::kClassesRoot, path, kRegOpenExisting, kRightsRead) !=
+         kRegOpenFailed;
+}
+
+// The extension key loses a default value that names the removed type, and goes when
+// nothing is left in it.
+void ReleaseExtension(RegistryBackend& registry, const String& extension, const String& type) {
+  RegistryKey ext(registry);
+  if (ext.Open(RegistryRoot::kClassesRoot, extension, kRegOpenExisting, kRightsReadWrite) ==
+      kRegOpenFailed) {
+    return;
+  }
+  if (ext.ReadString("").EqualsNoCase(type.c_str())) ext.DeleteValue("");
+  const bool empty = ext.IsEmpty();
+  ext.CloseAll();
+  if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
+}
+
 }  // namespace
 
 void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
                            const String& verb, const String& backup_name) {
+  if (extension.empty() || type.empty()) return;
+  // A type key below the classes root's shared top-level keys is never touched.
+  if (type.Contains("\\") || type.StartsWith('.')) return;
   bool extension_restored = false;
   {
     RegistryKey ext(registry);
@@ -97,16 +120,7 @@ void RemoveFileAssociation(RegistryBackend& registry, const String& extension, c
   }
   key.CloseAll();
   if (DeleteKeyAt(registry, RegistryRoot::kClassesRoot, type, 0, 0) != kRegDeleted) return;
-  if (extension_restored) return;
-  RegistryKey ext(registry);
-  if (ext.Open(RegistryRoot::kClassesRoot, extension, kRegOpenExisting, kRightsReadWrite) ==
-      kRegOpenFailed) {
-    return;
-  }
-  if (ext.ReadString("").EqualsNoCase(type.c_str())) ext.DeleteValue("");
-  const bool empty = ext.IsEmpty();
-  ext.CloseAll();
-  if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
+  if (!extension_restored) ReleaseExtension(registry, extension, type);
 }
 
 namespace {
@@ -202,18 +216,27 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name) {
+  struct Parts {
+    String extension, type, verb;
+  };
+  Array<Parts> list;
   for (const String& line : lines) {
     const int32_t first = line.Find(kAssociationSeparator);
     if (first < 0) continue;
     const int32_t second = line.Find(kAssociationSeparator, first + 3, 0u);
     if (second < 0) continue;
-    const String extension = line.Left(first);
-    const String type = line.Mid(first + 3, second - first - 3);
-    const String verb = line.Mid(second + 3);
-    if (extension.empty() || type.empty()) continue;
-    // A type key below the classes root's shared top-level keys is never touched.
-    if (type.Contains("\\") || type.StartsWith('.')) continue;
-    RemoveFileAssociation(registry, extension, type, verb, backup_name);
+    list.Add({line.Left(first), line.Mid(first + 3, second - first - 3), line.Mid(second + 3)});
+  }
+  // Undone in the reverse order of making: a later association of the same type kept
+  // what an earlier one wrote as its backup.
+  for (int32_t i = list.size() - 1; i >= 0; --i) {
+    RemoveFileAssociation(registry, list[i].extension, list[i].type, list[i].verb, backup_name);
+  }
+  // A type shared by several extensions goes with the last of them; the extensions done
+  // before it still name it.
+  for (const Parts& parts : list) {
+    if (parts.type.empty() || parts.type.Contains("\\") || parts.type.StartsWith('.')) continue;
+    if (!KeyExists(registry, parts.type)) ReleaseExtension(registry, parts.extension, parts.type);
   }
 }
 

@@ -198,8 +198,12 @@ bool IsSharedSystemKey(RegistryRoot root, const String& path) {
   return below < 1;
 }
 
-void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text) {
+void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text,
+                         RegistryKeyGuard removable) {
   const uint32_t view = view_bits & kViewBits;
+  auto allowed = [removable](RegistryRoot root, const String& path) {
+    return removable ? removable(root, path) : !IsSharedSystemKey(root, path);
+  };
   for (const RegistryItemRecord& record : ReadRegistryItemRecords(item_text)) {
     const Array<String>& fields = record.fields;
     if (fields.Count() == 1) {
@@ -207,14 +211,14 @@ void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const St
       path.Trim();
       if (IsAllUsersPath(path)) {
         const String rest = path.Mid(6);
-        if (!IsSharedSystemKey(RegistryRoot::kCurrentUser, rest)) {
+        if (allowed(RegistryRoot::kCurrentUser, rest)) {
           DeleteKeyInProfiles(registry, rest, 0, view);
         }
         continue;
       }
       RegistryRoot root = RegistryRoot::kLocalMachine;
       String rest;
-      if (!SplitRootPath(path, &root, &rest) || IsSharedSystemKey(root, rest)) continue;
+      if (!SplitRootPath(path, &root, &rest) || !allowed(root, rest)) continue;
       DeleteKeyAt(registry, root, rest, 0, view);
       continue;
     }

@@ -56,10 +56,16 @@ void CreateProductKey(RegistryItemsJob& job, const String& product_registry);
 // report.
 void WriteRegistryItems(RegistryItemsJob& job, const String& item_text);
 
+// Whether a key (path without root prefix) may be deleted with its tree; paths of
+// "\HKAU\" records are asked with the current user's root.
+using RegistryKeyGuard = bool (*)(RegistryRoot root, const String& path);
+
 // Deletes what the item text created: key records with their tree, value records
 // unless marked to be kept. A key record is only deleted when it lies at least two
-// levels below its root and is no shared system key (see IsSharedSystemKey).
-void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text);
+// levels below its root and the guard allows it; without a guard, when it is no shared
+// system key (see IsSharedSystemKey).
+void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text,
+                         RegistryKeyGuard removable = nullptr);
 
 // Keys that belong to the system or to every program, never deleted with a tree on a
 // package's word: a root, "Software", "Software\Classes", "Software\Microsoft" and

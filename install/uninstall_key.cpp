@@ -219,6 +219,11 @@ bool WriteUninstallKey(RegistryBackend& registry, const UninstallKeyFacts& facts
     key.WriteString("InstallLocation", facts.install_dir);
     key.WriteString("InstallDate", facts.install_date);
     key.WriteNumber(kInstallDirCreatedValue, facts.install_dir_created ? 1 : 0);
+    if (facts.conventional_exit_codes) {
+      key.WriteNumber(kConventionalExitCodesValue, 1);
+    } else {
+      key.DeleteValue(kConventionalExitCodesValue);
+    }
     ok = key.ReadString("UninstallString") == writes[0].text;
     key.Close();
   }

@@ -20,6 +20,9 @@ namespace tess {
 // same directory) created the installation directory. Only then may a removal delete
 // the directory with its contents.
 inline constexpr char kInstallDirCreatedValue[] = "InstallLocationCreated";
+// Our own value: 1 when the package chose the conventional exit codes, so that the
+// uninstaller (which may carry no package) ends with the same set.
+inline constexpr char kConventionalExitCodesValue[] = "ConventionalExitCodes";
 
 // The display settings of the installer window, written for the uninstaller's window.
 struct UninstallWindowSettings {
@@ -68,6 +71,7 @@ struct UninstallKeyFacts {
   String install_dir;
   String install_date;  // YYYYMMDD
   bool install_dir_created = false;
+  bool conventional_exit_codes = false;
 };
 
 // One value write: a text, a number, or a deletion of the value.

@@ -14,6 +14,7 @@ constexpr NamedSetting kSettings[] = {
     {"crash.vendor", &SetupExtensions::crash_vendor_name},
     {"crash.sender", &SetupExtensions::crash_sender_address},
     {"crash.endpoint", &SetupExtensions::crash_report_endpoint},
+    {"exit.codes", &SetupExtensions::exit_codes},
 };
 
 }  // namespace

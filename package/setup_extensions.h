@@ -18,6 +18,7 @@ class SetupStreamReader;
 class SetupStreamWriter;
 
 inline constexpr uint32_t kSetupExtensionsMagic = 0x31585354;
+inline constexpr char kConventionalExitCodes[] = "conventional";
 
 struct SetupExtensions {
   // The crash report: the vendor named in the report dialog, the address the report is
@@ -26,10 +27,15 @@ struct SetupExtensions {
   String crash_vendor_name;
   String crash_sender_address;
   String crash_report_endpoint;
+  // How the engine's exit code tells the run's end: "conventional" (0 success, 3010
+  // restart needed, 1602 cancelled, 1603 failed) or empty (1 after every installation,
+  // 0 after a removal). Set by the publisher in the project file.
+  String exit_codes;
 
+  bool ConventionalExitCodes() const { return exit_codes == kConventionalExitCodes; }
   bool empty() const {
     return crash_vendor_name.empty() && crash_sender_address.empty() &&
-           crash_report_endpoint.empty();
+           crash_report_endpoint.empty() && exit_codes.empty();
   }
   friend bool operator==(const SetupExtensions&, const SetupExtensions&) = default;
 };

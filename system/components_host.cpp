@@ -9,17 +9,15 @@ class NoComponents : public ComponentServices {
     return ComRegistration::kLoadFailed;
   }
   int32_t RunRegsvr32(const String&, bool) override { return -1; }
-  bool RegisterTypeLibrary(const String&) override { return false; }
+  CallOutcome RegisterTypeLibrary(const String&) override { return CallOutcome::kFailed; }
   bool BindImage(const String&, bool) override { return false; }
   bool AddFont(const String&) override { return false; }
   void BroadcastFontChange() override {}
-  uint32_t InstallMsiPackage(const String&, int32_t, const String&) override {
+  uint32_t InstallMsiPackage(const String&, int32_t, void*, const String&) override {
     return kMsiLibraryMissing;
   }
-  bool CopyOemInf(const String&, bool* available, String*) override {
-    *available = false;
-    return false;
-  }
+  DeviceSetup DeviceSetupState() override { return DeviceSetup::kNoLibrary; }
+  CallOutcome CopyOemInf(const String&, String*) override { return CallOutcome::kFailed; }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/wide_text.h"
 #include "system/components.h"
 #include "system/dll_loading.h"
+#include "system/fault_guard.h"
 #include "system/processes.h"
 
 namespace tess {
@@ -20,19 +21,25 @@ F Lookup(HMODULE module, const char* name) {
 class ComponentsWin32 : public ComponentServices {
  public:
   ComRegistration RegisterComServer(const String& path, int32_t* result) override {
-    // The server's own folder is searched for its dependencies.
-    HMODULE module =
-        LoadLibraryExW(ToWideText(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) return ComRegistration::kLoadFailed;
-    using RegisterFn = HRESULT(STDAPICALLTYPE*)();
-    auto reg = Lookup<RegisterFn>(module, "DllRegisterServer");
-    ComRegistration outcome = ComRegistration::kNoExport;
-    if (reg) {
-      *result = static_cast<int32_t>(reg());
-      outcome = ComRegistration::kCalled;
-    }
-    FreeLibrary(module);
-    return outcome;
+    const std::wstring wide = ToWideText(path);
+    HMODULE module = nullptr;
+    ComRegistration outcome = ComRegistration::kLoadFailed;
+    // Loading runs the server's own start-up code: it is guarded with the call. A server
+    // that faulted stays loaded, as its state is unknown.
+    auto call = [&] {
+      // The server's own folder is searched for its dependencies.
+      module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      if (!module) return;
+      using RegisterFn = HRESULT(STDAPICALLTYPE*)();
+      auto reg = Lookup<RegisterFn>(module, "DllRegisterServer");
+      outcome = ComRegistration::kNoExport;
+      if (reg) {
+        *result = static_cast<int32_t>(reg());
+        outcome = ComRegistration::kCalled;
+      }
+      FreeLibrary(module);
+    };
+    return RunGuarded(call) ? outcome : ComRegistration::kCrashed;
   }
 
   int32_t RunRegsvr32(const String& path, bool unregister) override {
@@ -44,7 +51,7 @@ class ComponentsWin32 : public ComponentServices {
     return code == kRunNotStarted ? -1 : static_cast<int32_t>(code);
   }
 
-  bool RegisterTypeLibrary(const String& path) override {
+  CallOutcome RegisterTypeLibrary(const String& path) override {
     static HMODULE oleaut = LoadSystemLibrary(L"oleaut32.dll");
     using LoadFn = HRESULT(WINAPI*)(LPCOLESTR, ITypeLib**);
     using RegisterFn = HRESULT(WINAPI*)(ITypeLib*, LPCOLESTR, LPCOLESTR);
@@ -52,17 +59,21 @@ class ComponentsWin32 : public ComponentServices {
     static auto reg = Lookup<RegisterFn>(oleaut, "RegisterTypeLib");
     if (!load || !reg) {
       SetLastError(kErrorProcNotFound);
-      return false;
+      return CallOutcome::kFailed;
     }
     const std::wstring wide = ToWideText(path);
-    ITypeLib* library = nullptr;
-    HRESULT hr = load(wide.c_str(), &library);
-    if (SUCCEEDED(hr)) {
-      hr = reg(library, wide.c_str(), nullptr);
-      library->Release();
-    }
+    HRESULT hr = E_FAIL;
+    auto call = [&] {
+      ITypeLib* library = nullptr;
+      hr = load(wide.c_str(), &library);
+      if (SUCCEEDED(hr)) {
+        hr = reg(library, wide.c_str(), nullptr);
+        library->Release();
+      }
+    };
+    if (!RunGuarded(call)) return CallOutcome::kCrashed;
     if (FAILED(hr)) SetLastError(static_cast<DWORD>(hr));
-    return SUCCEEDED(hr);
+    return SUCCEEDED(hr) ? CallOutcome::kSucceeded : CallOutcome::kFailed;
   }
 
   bool BindImage(const String& path, bool no_bound_imports) override {
@@ -84,7 +95,7 @@ class ComponentsWin32 : public ComponentServices {
 
   void BroadcastFontChange() override { PostMessageW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
 
-  uint32_t InstallMsiPackage(const String& path, int32_t ui_level,
+  uint32_t InstallMsiPackage(const String& path, int32_t ui_level, void* owner,
                              const String& command_line) override {
     static HMODULE msi = LoadSystemLibrary(L"msi.dll");
     using SetUiFn = int(WINAPI*)(int, HWND*);
@@ -92,28 +103,52 @@ class ComponentsWin32 : public ComponentServices {
     static auto set_ui = Lookup<SetUiFn>(msi, "MsiSetInternalUI");
     static auto install = Lookup<InstallFn>(msi, "MsiInstallProductW");
     if (!install) return kMsiLibraryMissing;
-    if (set_ui) {
-      HWND owner = GetActiveWindow();
-      set_ui(ui_level, &owner);
-    }
-    return install(ToWideText(path).c_str(), ToWideText(command_line).c_str());
+    const std::wstring package = ToWideText(path);
+    const std::wstring command = ToWideText(command_line);
+    UINT result = kMsiCrashed;
+    auto call = [&] {
+      if (set_ui) {
+        HWND window = static_cast<HWND>(owner);
+        set_ui(ui_level, &window);
+      }
+      result = install(package.c_str(), command.c_str());
+    };
+    return RunGuarded(call) ? result : kMsiCrashed;
   }
 
-  bool CopyOemInf(const String& path, bool* available, String* destination) override {
-    static HMODULE setupapi = LoadSystemLibrary(L"setupapi.dll");
-    using CopyFn = BOOL(WINAPI*)(PCWSTR, PCWSTR, DWORD, DWORD, PWSTR, DWORD, PDWORD, PWSTR*);
-    static auto copy = Lookup<CopyFn>(setupapi, "SetupCopyOEMInfW");
-    *available = copy != nullptr;
+  DeviceSetup DeviceSetupState() override {
+    if (!DeviceSetupLibrary()) return DeviceSetup::kNoLibrary;
+    return CopyFunction() ? DeviceSetup::kReady : DeviceSetup::kNoCopyFunction;
+  }
+
+  CallOutcome CopyOemInf(const String& path, String* destination) override {
     destination->Clear();
-    if (!copy) return false;
+    auto copy = CopyFunction();
+    if (!copy) return CallOutcome::kFailed;
+    const std::wstring wide = ToWideText(path);
     wchar_t name[MAX_PATH] = {};
-    SetLastError(0);
-    constexpr DWORD kSpostPath = 1;
-    if (!copy(ToWideText(path).c_str(), nullptr, kSpostPath, 0, name, MAX_PATH, nullptr, nullptr)) {
-      return false;
-    }
+    BOOL copied = FALSE;
+    auto call = [&] {
+      SetLastError(0);
+      constexpr DWORD kSpostPath = 1;
+      copied = copy(wide.c_str(), nullptr, kSpostPath, 0, name, MAX_PATH, nullptr, nullptr);
+    };
+    if (!RunGuarded(call)) return CallOutcome::kCrashed;
+    if (!copied) return CallOutcome::kFailed;
+    name[MAX_PATH - 1] = 0;
     *destination = FromWideText(name);
-    return true;
+    return CallOutcome::kSucceeded;
+  }
+
+ private:
+  using CopyFn = BOOL(WINAPI*)(PCWSTR, PCWSTR, DWORD, DWORD, PWSTR, DWORD, PDWORD, PWSTR*);
+  static HMODULE DeviceSetupLibrary() {
+    static HMODULE setupapi = LoadSystemLibrary(L"setupapi.dll");
+    return setupapi;
+  }
+  static CopyFn CopyFunction() {
+    static auto copy = Lookup<CopyFn>(DeviceSetupLibrary(), "SetupCopyOEMInfW");
+    return copy;
   }
 };
 

@@ -268,6 +268,12 @@ class FileSystemWin32 : public FileSystem {
     if (GetTempFileNameW(Wide(folder).c_str(), wide_prefix.c_str(), 0, buffer) == 0) {
       return GetLastError();
     }
+    // Some implementations name a file that they could not create (Wine does, for any
+    // failure but an existing name); only a file that is there counts.
+    const DWORD error = GetLastError();
+    if (GetFileAttributesW(buffer) == INVALID_FILE_ATTRIBUTES) {
+      return error ? error : ERROR_ACCESS_DENIED;
+    }
     *path = FromWideText(buffer);
     ::SetLastError(0);
     return 0;

@@ -18,11 +18,22 @@ struct MemoryRegistry::Node {
   bool deny_writes = false;
   KeySecurity security = KeySecurity::kInherited;
 
+  // Names compare byte by byte with ASCII letters folded, over their whole length: a
+  // name for the wide functions is UTF-16 and holds zero bytes.
+  static bool SameName(const String& a, const String& b) {
+    if (a.length() != b.length()) return false;
+    for (int32_t i = 0; i < a.length(); ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]);
+      unsigned char y = static_cast<unsigned char>(b[i]);
+      if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+      if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+      if (x != y) return false;
+    }
+    return true;
+  }
   Value* FindValue(const String& value_name) {
     for (auto& v : values) {
-      if (v.name.EqualsNoCase(value_name.c_str()) && v.name.length() == value_name.length()) {
-        return &v;
-      }
+      if (SameName(v.name, value_name)) return &v;
     }
     return nullptr;
   }

@@ -81,7 +81,7 @@ void FatalErrorBox(const InstallContext& context, const String& text) {
   if (!text.empty()) {
     MessageBoxLocal(context, nullptr, text, ErrorCaption(context), kBoxTypeOk | kBoxIconHand);
   }
-  EndRunFromUi(context, 1);
+  EndRunFromUi(context, ExitCodeOf(context, RunEnd::kFatal));
 }
 
 void CancelRun(const InstallContext& context) {
@@ -90,7 +90,7 @@ void CancelRun(const InstallContext& context) {
     MessageBoxLocal(context, nullptr, PageMessage(context, uninstall ? 101 : 98),
                     PageMessage(context, uninstall ? 55 : 65), kBoxTypeOk | kBoxIconExclamation);
   }
-  EndRunFromUi(context, 1);
+  EndRunFromUi(context, ExitCodeOf(context, RunEnd::kCancelled));
 }
 
 }  // namespace tess

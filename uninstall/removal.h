@@ -6,7 +6,8 @@
 // lives in its own source (remove_*.cpp) and reads and writes only the Removal, so the
 // steps are tested over MemoryRegistry and the host file system; what needs Windows
 // (windows of other programs, fonts, COM, the installer service, the firewall, device
-// setup, batches) goes through RemovalSystem.
+// setup, batches) goes through RemovalSystem. The integrations are undone by the same
+// helpers of install/ that made them.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "install/uninstall_key.h"
 #include "install/uninstall_list.h"
 #include "system/file_layer.h"
+#include "system/firewall.h"
 #include "system/path_variables.h"
 #include "system/registry.h"
 
@@ -66,17 +68,13 @@ class RemovalSystem {
   virtual void UnregisterTypeLibrary(const String& path) = 0;
   // The installer service's removal of a package; the service's result code.
   virtual uint32_t RemoveMsiPackage(const String& package_path, int32_t ui_level) = 0;
-  // Firewall exceptions; Connect false skips the step.
-  virtual bool ConnectFirewall() = 0;
-  virtual void RemovePortException(int32_t port, bool udp) = 0;
-  virtual void RemoveProgramException(const String& program) = 0;
+  // The system's firewall, whose exceptions the installation opened.
+  virtual FirewallService& Firewall() = 0;
   // Device setup; false when the system has no INF removal.
   virtual bool UninstallInf(const String& inf_file_name, bool* available) = 0;
   // Runs an uninstall batch text in the working directory; `option` is the package's
   // batch option bit.
   virtual void RunBatch(const String& text, const String& working_dir, bool option) = 0;
-  // The installation directory removed from PATH; a text to show, or empty.
-  virtual String RemoveFromPath(const String& directory) = 0;
   virtual void RestartSystem() = 0;
 };
 
@@ -115,6 +113,8 @@ struct Removal {
   String registered_uninstaller;
   // Whether the installation created its directory: 1 yes, 0 no, -1 not recorded.
   int32_t install_dir_created = -1;
+  // The installation's package chose the conventional exit codes.
+  bool conventional_exit_codes = false;
   UninstallWindowSettings window;
   String background_bitmap_path;  // empty when the record has no bitmap
   // The product's key, open for the steps.
@@ -193,8 +193,8 @@ void RemoveFolders(Removal& removal);  // step F
 String StartMenuProgramsFolder(Removal& removal);
 void RemoveStartMenuFolder(Removal& removal);
 void RemoveRegistryLines(Removal& removal);  // step G
+void RemoveRegistryItems(Removal& removal);  // step I, run before step H
 void RemoveProductKey(Removal& removal);     // step H
-void RemoveRegistryItems(Removal& removal);  // step I
 void RemoveFirewallLines(Removal& removal);  // step J
 void RemoveInfLines(Removal& removal);       // step K
 // Whether the installation directory may go with its contents (ProductFlags bit 10):

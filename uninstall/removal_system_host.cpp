@@ -17,15 +17,12 @@ class NoSystemRemoval : public RemovalSystem {
   void UnregisterComServer(const String&, bool) override {}
   void UnregisterTypeLibrary(const String&) override {}
   uint32_t RemoveMsiPackage(const String&, int32_t) override { return 0; }
-  bool ConnectFirewall() override { return false; }
-  void RemovePortException(int32_t, bool) override {}
-  void RemoveProgramException(const String&) override {}
+  FirewallService& Firewall() override { return SystemFirewall(); }
   bool UninstallInf(const String&, bool* available) override {
     *available = false;
     return false;
   }
   void RunBatch(const String&, const String&, bool) override {}
-  String RemoveFromPath(const String&) override { return String(); }
   void RestartSystem() override {}
 };
 

@@ -7,6 +7,7 @@
 #include "engine/install_context.h"
 #include "install/batch_runner.h"
 #include "system/dll_loading.h"
+#include "system/fault_guard.h"
 #include "system/path.h"
 #include "system/processes.h"
 #include "uninstall/uninstall_run.h"
@@ -127,13 +128,19 @@ class Win32Removal : public RemovalSystem {
       RunHiddenAndWait(L"\"" + system + L"\\regsvr32.exe\" /s /u \"" + Wide(path) + L"\"", system);
       return;
     }
-    HMODULE module = LoadLibraryExW(Wide(path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) return;
-    using Unregister = HRESULT(STDAPICALLTYPE*)();
-    auto unregister = reinterpret_cast<Unregister>(
-        reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
-    if (unregister) unregister();
-    FreeLibrary(module);
+    // The server's code runs under the fault guard: a server that faults is passed over
+    // like one that fails, and the removal goes on.
+    const std::wstring wide = Wide(path);
+    auto call = [&] {
+      HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      if (!module) return;
+      using Unregister = HRESULT(STDAPICALLTYPE*)();
+      auto unregister = reinterpret_cast<Unregister>(
+          reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+      if (unregister) unregister();
+      FreeLibrary(module);
+    };
+    RunGuarded(call);
   }
   void UnregisterTypeLibrary(const String& path) override {
     using Load = HRESULT(WINAPI*)(LPCOLESTR, ITypeLib**);
@@ -141,30 +148,40 @@ class Win32Removal : public RemovalSystem {
     static Load load = Lookup<Load>(L"oleaut32.dll", "LoadTypeLib");
     static Unregister unregister = Lookup<Unregister>(L"oleaut32.dll", "UnRegisterTypeLib");
     if (!load || !unregister) return;
-    ITypeLib* library = nullptr;
-    if (FAILED(load(Wide(path).c_str(), &library)) || !library) return;
-    TLIBATTR* attributes = nullptr;
-    if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes) {
-      unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
-                 attributes->lcid, attributes->syskind);
-      library->ReleaseTLibAttr(attributes);
-    }
-    library->Release();
+    const std::wstring wide = Wide(path);
+    auto call = [&] {
+      ITypeLib* library = nullptr;
+      if (FAILED(load(wide.c_str(), &library)) || !library) return;
+      TLIBATTR* attributes = nullptr;
+      if (SUCCEEDED(library->GetLibAttr(&attributes)) && attributes) {
+        unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
+                   attributes->lcid, attributes->syskind);
+        library->ReleaseTLibAttr(attributes);
+      }
+      library->Release();
+    };
+    RunGuarded(call);
   }
   uint32_t RemoveMsiPackage(const String& package_path, int32_t ui_level) override {
     using SetUi = INT(WINAPI*)(INT, HWND*);
     using Install = UINT(WINAPI*)(LPCWSTR, LPCWSTR);
     static SetUi set_ui = Lookup<SetUi>(L"msi.dll", "MsiSetInternalUI");
     static Install install = Lookup<Install>(L"msi.dll", "MsiInstallProductW");
-    if (!set_ui || !install) return ERROR_INVALID_DLL;
-    HWND window = static_cast<HWND>(context_.installer_window);
-    set_ui(ui_level, &window);
-    return install(Wide(package_path).c_str(), L"REBOOT=R REMOVE=ALL");
+    // As at installation: no installer library or no install function is "not
+    // implemented"; the user-interface call is optional.
+    if (!install) return ERROR_CALL_NOT_IMPLEMENTED;
+    const std::wstring package = Wide(package_path);
+    UINT result = ERROR_EXCEPTION_IN_SERVICE;  // what a fault inside the calls gives
+    auto call = [&] {
+      if (set_ui) {
+        HWND window = static_cast<HWND>(context_.installer_window);
+        set_ui(ui_level, &window);
+      }
+      result = install(package.c_str(), L"REBOOT=R REMOVE=ALL");
+    };
+    return RunGuarded(call) ? result : ERROR_EXCEPTION_IN_SERVICE;
   }
-  // The firewall's exceptions are removed by the firewall integration once it exists.
-  bool ConnectFirewall() override { return false; }
-  void RemovePortException(int32_t, bool) override {}
-  void RemoveProgramException(const String&) override {}
+  FirewallService& Firewall() override { return SystemFirewall(); }
   bool UninstallInf(const String& inf_file_name, bool* available) override {
     using Uninstall = BOOL(WINAPI*)(PCWSTR, DWORD, PVOID);
     static Uninstall uninstall = Lookup<Uninstall>(L"setupapi.dll", "SetupUninstallOEMInfW");
@@ -177,8 +194,6 @@ class Win32Removal : public RemovalSystem {
   void RunBatch(const String& text, const String& working_dir, bool option) override {
     tess::RunBatch(context_, working_dir, option, text, String());
   }
-  // PATH edits come with the PATH integration.
-  String RemoveFromPath(const String&) override { return String(); }
   void RestartSystem() override { tess::RestartSystem(); }
 
  private:

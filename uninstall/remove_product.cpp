@@ -1,5 +1,6 @@
 // The order of a removal, and what happens at its end.
 #include "core/system_error.h"
+#include "install/path_edit.h"
 #include "install/product_registration.h"
 #include "system/path.h"
 #include "ui/message_box.h"
@@ -84,8 +85,10 @@ bool RemoveProduct(Removal& r) {
 
   r.Status(69, 95);
   RemoveRegistryLines(r);
-  RemoveProductKey(r);
+  // The items before the product's own key: their keys often sit beside it below the
+  // vendor's key, which the product key's walk up then finds empty.
   RemoveRegistryItems(r);
+  RemoveProductKey(r);
   r.ui.SetProgress(96);
   RemoveFirewallLines(r);
   r.ui.SetProgress(97);
@@ -97,8 +100,8 @@ bool RemoveProduct(Removal& r) {
   const bool complete = r.report.empty();
   if (complete) {
     DeleteIfPresent(r, JoinPath(r.uninstall_folder, kUninstallDatName));
-    if (r.Flag(12)) {
-      String text = r.system.RemoveFromPath(r.install_dir);
+    if (r.Flag(kFlagEditPath)) {
+      const String text = EditPath(r.registry, r.install_dir, false);
       if (!text.empty() && !r.automatic_mode) {
         r.ui.Box(text, r.Message(21).empty() ? String("Error") : r.Message(21),
                  kBoxTypeOk | kBoxIconHand);

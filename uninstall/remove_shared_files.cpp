@@ -2,6 +2,7 @@
 // longer used by any product: it is unregistered when marked and deleted, unless it is
 // marked as never deleted.
 #include "core/system_error.h"
+#include "install/components.h"
 #include "system/reboot_ops.h"
 #include "ui/message_box.h"
 #include "uninstall/quoted_texts.h"
@@ -10,7 +11,6 @@
 namespace tess {
 namespace {
 
-constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr int32_t kNoCount = INT32_MIN;
 
 struct SharedFile {
@@ -29,16 +29,6 @@ SharedFile ParseSharedFile(String text) {
   return file;
 }
 
-// The count's value name: UTF-16 for a "|" path, the text itself otherwise.
-String CountName(const String& path, uint32_t* flags) {
-  *flags = 0;
-  if (!path.StartsWith('|')) return path;
-  String wide;
-  if (!String::ToWide(path.c_str() + 1, path.length() - 1, 65001, wide)) return path;
-  *flags = kRegReadWideName;
-  return wide;
-}
-
 }  // namespace
 
 void RemoveSharedFiles(Removal& r) {
@@ -54,8 +44,9 @@ void RemoveSharedFiles(Removal& r) {
   while (TakeQuotedText(list, &text) && !text.empty()) {
     if (list.StartsWith(';')) list.Delete(0, 1);
     const SharedFile file = ParseSharedFile(text);
-    uint32_t flags = 0;
-    const String name = CountName(file.path, &flags);
+    const SharedCountName count_name = SharedFileCountName(file.path);
+    const String& name = count_name.name;
+    const uint32_t flags = count_name.wide ? uint32_t{kRegReadWideName} : 0u;
     const int32_t count = counts.ReadNumber(name, kNoCount, flags);
     if (count == kNoCount) continue;
     if (count > 0) {

@@ -101,6 +101,8 @@ LoadResult LoadRemoval(Removal& r, const String& product_name, const String& dis
         name.c_str()));
   }
   RegistryKey& key = r.key;
+  // Read first, so that a record refused below still ends with the product's codes.
+  r.conventional_exit_codes = key.ReadNumber(kConventionalExitCodesValue, 0) == 1;
   r.display_name = key.ReadString("DisplayName");
   if (r.display_name.IsBlank()) r.display_name = product_name;
   r.install_dir = key.ReadString("InstallLocation");

@@ -9,6 +9,7 @@
 #include "system/reboot_ops.h"
 #include "ui/installer_window.h"
 #include "ui/message_box.h"
+#include "uninstall/removal_guards.h"
 #include "uninstall/self_deletion.h"
 #include "uninstall/uninstall_run.h"
 
@@ -75,6 +76,7 @@ bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
   LoadResult result = LoadRemoval(removal, product_name, context.command_line.product_name,
                                   context.automatic_mode, hooks);
   context.automatic_mode = removal.automatic_mode;
+  context.conventional_exit_codes = removal.conventional_exit_codes;
   context.setup.ProductFlags = removal.product_flags;
   context.setup.ProductFlags2 = removal.product_flags2;
   context.install_dir = removal.install_dir;
@@ -104,10 +106,20 @@ bool UninstallCancelled(const InstallContext& context) {
   return context.uninstall_run && context.uninstall_run->removal.cancelled;
 }
 
+bool UninstallNeedsRestart(const InstallContext& context) {
+  if (!context.uninstall_run) return false;
+  const Removal& removal = context.uninstall_run->removal;
+  return removal.reboot_required || removal.Flag(45);
+}
+
 void RequestNotifyUrl(InstallContext& context) {
   if (!context.uninstall_run) return;
   const Removal& removal = context.uninstall_run->removal;
   RequestNotifyAddress(context, NotifyAddress(removal.notify_url, removal.display_version));
+}
+
+void RequestNotifyUrl(InstallContext& context, const String& address) {
+  RequestNotifyAddress(context, NotifyAddress(address, context.setup.DisplayVersion));
 }
 
 void RequestNotifyAddress(InstallContext& context, const String& address) {
@@ -117,14 +129,20 @@ void RequestNotifyAddress(InstallContext& context, const String& address) {
 
 void StartSelfDeletion(InstallContext& context) {
   if (!context.uninstall_run) return;
-  const Removal& removal = context.uninstall_run->removal;
-  // Another copy of the engine (a downloaded setup.exe run with /u:) deletes nothing.
-  if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller)) return;
+  Removal& removal = context.uninstall_run->removal;
+  const Array<String> folders = FoldersAfterUninstaller(
+      removal.install_dir, removal.uninstall_subdir, ShellFoldersOf(removal.facts));
+  // Another copy of the engine (a downloaded setup.exe run with /u:) is not the file to
+  // delete: the registered uninstaller is not running and goes at once. Should it be in
+  // use after all, the batch waits for it.
+  if (!IsRegisteredUninstaller(context.module_path, removal.registered_uninstaller) &&
+      RemoveUninstallerNow(*context.fs, removal.registered_uninstaller, folders)) {
+    return;
+  }
   String folder;
   if (CreatePrivateTempFolder(*context.fs, &folder) != 0) return;
   LaunchSelfDeletion(context, folder,
-                     ComposeSelfDeletionBatch(removal.registered_uninstaller, removal.install_dir,
-                                              removal.uninstall_subdir, folder));
+                     ComposeSelfDeletionBatch(removal.registered_uninstaller, folders, folder));
 }
 
 }  // namespace tess

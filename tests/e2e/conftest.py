@@ -21,6 +21,8 @@ Paths come from options or, as CTest passes them, environment variables:
   --mutate / TESS_MUTATE                 tess-mutate, which breaks one field of an installer
   --windows-builder / TESS_WINDOWS_BUILDER  the Windows builder tessellon.exe (optional)
   --screenshot-dir / TESS_SCREENSHOT_DIR where `screenshot` saves pictures (optional)
+  --component-fixtures / TESS_COMPONENT_FIXTURES  the built component fixtures (COM server,
+                                         type library, installer package, font, INF)
 """
 
 import os
@@ -49,6 +51,7 @@ OPTIONS = {
     "mutate": "TESS_MUTATE",
     "windows-builder": "TESS_WINDOWS_BUILDER",
     "screenshot-dir": "TESS_SCREENSHOT_DIR",
+    "component-fixtures": "TESS_COMPONENT_FIXTURES",
 }
 
 # Where a group puts the programs it runs, inside its prefix.
@@ -176,6 +179,12 @@ def host_tools(pytestconfig):
 def mutate_tool(pytestconfig):
     """The host tool tess-mutate."""
     return _option(pytestconfig, "mutate")
+
+
+@pytest.fixture(scope="session")
+def component_fixtures(pytestconfig):
+    """The folder of the built component fixtures."""
+    return _option(pytestconfig, "component-fixtures")
 
 
 @pytest.fixture

@@ -16,6 +16,7 @@ import pytest
 from bench import box_text, buttons
 from conftest import BENCH_DIR, Program, run_to_end
 from installers import Tools
+from snapshots import file_snapshot, registry_changes, registry_snapshot
 
 WINE_ARCHES = ("win64",)
 
@@ -79,45 +80,10 @@ def wait_until(condition, timeout=30):
     return condition()
 
 
-# --- Snapshots of the prefix: its files and its registry.
-
-# What Wine itself changes while programs run, independently of the product.
-VOLATILE_FILES = re.compile(r"^(windows/temp/|users/[^/]+/temp/|users/[^/]+/appdata/local/temp/"
-                            r"|windows/.*\.log$|bench/)", re.IGNORECASE)
-
-
-def file_snapshot(wine_prefix):
-    root = wine_prefix.drive_c
-    files = set()
-    for path in root.rglob("*"):
-        relative = path.relative_to(root).as_posix() + ("/" if path.is_dir() else "")
-        if VOLATILE_FILES.match(relative):
-            continue
-        files.add(relative + ("" if path.is_dir() else f" {path.stat().st_size}"))
-    return files
-
-
-def registry_snapshot(wine_prefix, tools):
-    lines = set()
-    wine_prefix.host_path(BENCH_DIR).mkdir(parents=True, exist_ok=True)
-    for index, key in enumerate(["HKLM\\Software", "HKCU\\Software"]):
-        target = f"C:\\bench\\snapshot{index}.reg"
-        wine_prefix.run(["reg", "export", key, target, "/y"], timeout=60, check=True)
-        text = wine_prefix.host_path(target).read_bytes().decode("utf-16", "replace")
-        key_name = ""
-        for line in text.splitlines():
-            if line.startswith("["):
-                key_name = line
-                lines.add(line)
-            elif line:
-                lines.add(key_name + " " + line)
-    return lines
-
-
 def test_round_trip_leaves_the_prefix_as_it_was(driver, wine_prefix, tools):
     installer = build(tools, "round-trip")
     files_before = file_snapshot(wine_prefix)
-    registry_before = registry_snapshot(wine_prefix, tools)
+    registry_before = registry_snapshot(wine_prefix)
 
     install(driver, wine_prefix, installer)
     assert PRODUCT in listed_programs(wine_prefix)
@@ -139,6 +105,4 @@ def test_round_trip_leaves_the_prefix_as_it_was(driver, wine_prefix, tools):
     # are left out above (temporary folders, Wine's logs, the bench folder).
     assert file_snapshot(wine_prefix) ^ files_before == {"Products/"}
     # Allowed in the registry: the display settings Wine keeps for its own windows.
-    changed = registry_snapshot(wine_prefix, tools) ^ registry_before
-    wine_own = "[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters\\"
-    assert sorted(line for line in changed if not line.startswith(wine_own)) == []
+    assert registry_changes(registry_before, registry_snapshot(wine_prefix)) == []

@@ -19,6 +19,7 @@ WINE_ARCHES = ("win64",)
 
 
 def test_interactive_round_trip_asks_and_reports(driver, wine_prefix, tools, screenshot):
+    """The confirmation question, the progress page and the final box."""
     install(driver, wine_prefix, build(tools, "interactive"))
     seen = []
 
@@ -37,6 +38,15 @@ def test_interactive_round_trip_asks_and_reports(driver, wine_prefix, tools, scr
     assert (box_text(done), done["caption"], done["icon"]) == (
         REMOVED, REMOVED_CAPTION, "information")
     assert driver.reg_read("HKLM", UNINSTALL_KEY, "DisplayName") is None
+    # Between the two boxes the progress page, under the uninstaller's caption, with one
+    # of the removal's status lines (none yet when it was seen at its first moment) and
+    # Cancel greyed: a removal once begun is not interrupted.
+    page, = outcome.progress_pages
+    controls = {c["id"]: c for c in page["controls"]}
+    assert page["caption"] == UNINSTALL_CAPTION
+    assert controls[1011]["text"] in ("", "Removing file associations...", "Removing fonts...",
+                                      "Removing files...", "Removing registry entries...")
+    assert (controls[1003]["text"], controls[1003]["enabled"]) == ("Cancel", False)
 
 
 def test_no_to_the_question_keeps_everything_and_ends_with_1(driver, wine_prefix, tools):
@@ -132,8 +142,11 @@ def test_guards(driver, wine_prefix, tools, engine):
          extra='[folders]\nstart_menu = ""\n',
          prepare=lambda: wine_prefix.host_path(programs_menu).mkdir(parents=True, exist_ok=True),
          survivors=[programs_menu, programs_menu.rsplit("\\", 1)[0]])
+    # The copy is not the uninstaller: it survives, and the registered uninstaller, which
+    # is not running, goes at once with the folders it leaves empty.
     case("/u: from a downloaded copy of the engine", INSTALL_DIR, options="",
-         command=engine.command(f'/a /u:"{PRODUCT}"'), survivors=[engine.path, UNINSTALLER])
+         command=engine.command(f'/a /u:"{PRODUCT}"'),
+         survivors=[engine.path, "!" + UNINSTALLER, "!" + UNINSTALLER.rsplit("\\", 1)[0]])
 
     failures = []
     for name, directory, options, extra, prepare, survivors, command in cases:
@@ -165,10 +178,9 @@ def test_guards(driver, wine_prefix, tools, engine):
         if command:
             # No self-deletion batch was started, so none can be left running.
             temp = wine_prefix.host_path(f"{desktop.rsplit(chr(92), 1)[0]}\\Temp")
-            batches = list(temp.glob("**/delunins.bat")) if temp.exists() else []
+            batches = list(temp.glob("**/*.bat")) if temp.exists() else []
             if batches:
                 failures.append((name, "self-deletion batch", batches))
-            run_to_end(driver, uninstall_command(), timeout=120)
     assert failures == []
 
 
@@ -188,17 +200,20 @@ class Recorder(http.server.BaseHTTPRequestHandler):
 
 
 def test_notification_reaches_a_loopback_server_once(driver, wine_prefix, tools):
+    """Once after the installation and once after the removal, each with its address."""
     server = socketserver.TCPServer(("127.0.0.1", 0), Recorder)
     port = server.server_address[1]
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
         Recorder.requests = []
-        extra = f'[notify]\nuninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n'
+        extra = (f'[notify]\nnew = "http://127.0.0.1:{port}/installed?v=%version%"\n'
+                 f'uninstall = "http://127.0.0.1:{port}/removed?v=%version%"\n')
         install(driver, wine_prefix, build(tools, "notify", extra=extra))
+        assert Recorder.requests == ["/installed?v=2.1"]
         outcome = run_to_end(driver, uninstall_command(), timeout=120)
         assert outcome.exit_code == 0
-        assert Recorder.requests == ["/removed?v=2.1"]
+        assert Recorder.requests == ["/installed?v=2.1", "/removed?v=2.1"]
     finally:
         server.shutdown()
         server.server_close()

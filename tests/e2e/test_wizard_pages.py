@@ -116,9 +116,17 @@ def installer(tools, wine_prefix, style):
 
 
 def remove_installation(wine_prefix):
-    """Removes what an earlier run of the group installed."""
+    """Removes what an earlier run of the group installed; without its folder, the
+    installation it registered no longer counts."""
     shutil.rmtree(wine_prefix.host_path(f"C:\\Program Files (x86)\\{PRODUCT}"),
                   ignore_errors=True)
+
+
+def nothing_installed(wine_prefix):
+    """The destination page makes the folder it accepts; a cancelled run leaves it
+    empty."""
+    folder = wine_prefix.host_path(f"C:\\Program Files (x86)\\{PRODUCT}")
+    return not folder.exists() or not any(folder.iterdir())
 
 
 def control(window, control_id):
@@ -265,6 +273,7 @@ def walk_to_summary(walk, language, style, wine_prefix, driver):
 def test_interactive_run_walks_every_page(driver, wine_prefix, tools, screenshot, style,
                                           language):
     program = installer(tools, wine_prefix, style)
+    remove_installation(wine_prefix)
     walk = Walk(driver, program, screenshot, style)
     folder = walk_to_summary(walk, language, style, wine_prefix, driver)
 
@@ -311,7 +320,7 @@ def test_cancel_ends_the_run_with_the_notice_and_nothing_installed(driver, wine_
                                                             "warning")
     driver.click(box["hwnd"], 1)
     assert driver.wait_exit(walk.pid, timeout=30) == 1
-    assert not wine_prefix.host_path(f"C:\\Program Files (x86)\\{PRODUCT}").exists()
+    assert nothing_installed(wine_prefix)
 
 
 def test_declined_greeting_and_password_end_without_a_notice(driver, wine_prefix, tools,
@@ -324,7 +333,7 @@ def test_declined_greeting_and_password_end_without_a_notice(driver, wine_prefix
             walk.press(control_id)
         driver.click(walk.window["hwnd"], presses[-1])
         assert driver.wait_exit(walk.pid, timeout=30) == 1
-    assert not wine_prefix.host_path(f"C:\\Program Files (x86)\\{PRODUCT}").exists()
+    assert nothing_installed(wine_prefix)
 
 
 def test_automatic_mode_shows_no_page_but_the_password(driver, wine_prefix, tools):

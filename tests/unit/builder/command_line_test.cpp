@@ -38,7 +38,9 @@ TEST(CommandLine, BadCommandLinesNameTheOptionAndExitWithTwo) {
     std::string err;
   };
   const Case cases[] = {
-      {{"frob"}, "tessellon: unknown command 'frob'; expected build, inspect or verify" + top},
+      {{"frob"},
+       "tessellon: unknown command 'frob'; expected build, inspect, verify, extract or manifest" +
+           top},
       {{"--frob"}, "tessellon: unknown option --frob" + top},
       {{"build", kProject, "--frob", "-o", "a.exe"}, "tessellon: unknown option --frob" + build},
       {{"build", kProject, "-o"}, "tessellon: --output: needs a value (OUTPUT.exe)" + build},

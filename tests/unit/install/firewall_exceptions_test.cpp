@@ -5,47 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/recording_firewall.h"
 #include "tests/unit/install/install_test_support.h"
 
 namespace tess {
 namespace {
 
-// Records every call the engine would make on the system's firewall.
-class FakeFirewall : public FirewallService {
- public:
-  int Connect() override {
-    calls.push_back("Connect");
-    return connect_result;
-  }
-  int AddApplication(const String& path, const String& name) override {
-    calls.push_back("AddApplication " + path.str() + " | " + name.str());
-    return add_result;
-  }
-  int RemoveApplication(const String& path) override {
-    calls.push_back("RemoveApplication " + path.str());
-    return 0;
-  }
-  int OpenPort(int port, int protocol, const String& name) override {
-    calls.push_back("OpenPort " + std::to_string(port) + " " + std::to_string(protocol) + " | " +
-                    name.str());
-    return port == 666 ? kFirewallAddFailed : 0;
-  }
-  int ClosePort(int port, int protocol) override {
-    calls.push_back("ClosePort " + std::to_string(port) + " " + std::to_string(protocol));
-    return 0;
-  }
-  void Disconnect() override { calls.push_back("Disconnect"); }
-
-  std::vector<std::string> calls;
-  int connect_result = 0;
-  int add_result = 0;
-};
+using testing::RecordingFirewall;
 
 #if TESS_HAVE_SCRATCH_DRIVE
 TEST(FirewallExceptions, LinesAreAppliedLoggedSavedAndRemoved) {
   testing::ScratchDrive drive;
   drive.Write("C:\\App\\server.exe", "MZ");
-  FakeFirewall firewall;
+  RecordingFirewall firewall;
   FirewallJob job(firewall, drive.fs());
   job.install_dir = "C:\\App";
   job.expand = [](String& t) { t.ReplaceAll("%App%", "C:\\App"); };
@@ -84,7 +56,7 @@ TEST(FirewallExceptions, LinesAreAppliedLoggedSavedAndRemoved) {
 
 TEST(FirewallExceptions, WithoutTheServiceTheStepLogsAndGoesOn) {
   testing::ScratchDrive drive;
-  FakeFirewall firewall;
+  RecordingFirewall firewall;
   firewall.connect_result = kFirewallNoManager;
   FirewallJob job(firewall, drive.fs());
   AddFirewallExceptions(job, "8080;Acme;1;\r\n");
@@ -95,7 +67,7 @@ TEST(FirewallExceptions, WithoutTheServiceTheStepLogsAndGoesOn) {
 
 TEST(FirewallExceptions, LineWithoutFourFieldsIsACorruptInstaller) {
   testing::ScratchDrive drive;
-  FakeFirewall firewall;
+  RecordingFirewall firewall;
   FirewallJob job(firewall, drive.fs());
   const std::string text =
       testing::FatalTextOf([&] { AddFirewallExceptions(job, "80;Web;1\r\n"); });

@@ -35,6 +35,7 @@ TEST(SetupExtensionsTest, EverySettingSurvivesWriteAndRead) {
   d.Extensions.crash_vendor_name = "Example Software";
   d.Extensions.crash_sender_address = "crash@example.test";
   d.Extensions.crash_report_endpoint = "http://127.0.0.1:8080/report";
+  d.Extensions.exit_codes = kConventionalExitCodes;
   SetupData read;
   ASSERT_EQ(ReadBack(WriteSetupData(d), read), 0);
   EXPECT_EQ(read.Extensions, d.Extensions);

@@ -10,6 +10,7 @@
 #include "install/uninstall_key.h"
 #include "system/memory_registry.h"
 #include "system/memory_system_facts.h"
+#include "tests/support/recording_firewall.h"
 #include "tests/unit/install/install_test_support.h"
 #include "uninstall/removal.h"
 
@@ -44,8 +45,10 @@ class RecordingSystem : public RemovalSystem {
   Vector<ProgramWindow> windows;
   std::vector<String> batches;  // "text|directory"
   std::vector<String> msi_removed;
+  std::vector<String> unregistered;  // "com path", "com64 path", "tlb path"
   uint32_t msi_result = 0;
   bool restarted = false;
+  RecordingFirewall firewall;
 
   Vector<ProgramWindow> TopLevelWindows() override { return windows; }
   bool WindowExists(uintptr_t) override { return false; }
@@ -54,15 +57,15 @@ class RecordingSystem : public RemovalSystem {
   void NotifyFolderChanged(const String&) override {}
   void RemoveFontFile(const String&) override {}
   void BroadcastFontChange() override {}
-  void UnregisterComServer(const String&, bool) override {}
-  void UnregisterTypeLibrary(const String&) override {}
+  void UnregisterComServer(const String& path, bool is_64bit) override {
+    unregistered.push_back((is_64bit ? "com64 " : "com ") + path);
+  }
+  void UnregisterTypeLibrary(const String& path) override { unregistered.push_back("tlb " + path); }
   uint32_t RemoveMsiPackage(const String& path, int32_t) override {
     msi_removed.push_back(path);
     return msi_result;
   }
-  bool ConnectFirewall() override { return false; }
-  void RemovePortException(int32_t, bool) override {}
-  void RemoveProgramException(const String&) override {}
+  FirewallService& Firewall() override { return firewall; }
   bool UninstallInf(const String&, bool* available) override {
     *available = false;
     return false;
@@ -70,7 +73,6 @@ class RecordingSystem : public RemovalSystem {
   void RunBatch(const String& text, const String& dir, bool) override {
     batches.push_back(text + "|" + dir);
   }
-  String RemoveFromPath(const String&) override { return String(); }
   void RestartSystem() override { restarted = true; }
 };
 

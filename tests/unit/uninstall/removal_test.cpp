@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "install/file_associations.h"
+#include "install/path_edit.h"
+#include "install/registry_items.h"
 #include "install/uninstall_data_file_reader.h"
+#include "tests/unit/install/registry_snapshot.h"
 #include "tests/unit/uninstall/removal_fixture.h"
 
 namespace tess::testing {
@@ -167,6 +171,66 @@ TEST_F(RemovalTest, AFailedRewriteOfTheRecordIsReported) {
   drive.fs().SetAttributes("C:\\App\\Uninstall.DAT", kAttrReadOnly);
   RewriteUninstallDat(removal);
   EXPECT_EQ(removal.report.text(), "M58 C:\\App\\Uninstall.DAT\r\n");
+}
+
+// The integrations as the installation's helpers make them, then a whole removal: the
+// classes root and the machine's PATH are as before, the items' key is gone and the
+// firewall is asked to close exactly what was opened.
+TEST_F(RemovalTest, TheIntegrationsAreUndoneByTheHelpersThatMadeThem) {
+  registry.SetString(RegistryRoot::kClassesRoot, ".old", "Content Type", "text/old");
+  const std::u16string path_before = u"%SystemRoot%;C:\\Win";
+  String path_bytes(reinterpret_cast<const char*>(path_before.data()),
+                    static_cast<int32_t>(path_before.size() * 2));
+  path_bytes.Append(String("\0\0", 2));
+  registry.SetValue(RegistryRoot::kLocalMachine, kEnvironmentKey, "Path", kRegExpandSz, path_bytes);
+  const std::string classes_before = Snapshot(registry, RegistryRoot::kClassesRoot);
+  const std::string environment_before =
+      Snapshot(registry, RegistryRoot::kLocalMachine, kEnvironmentKey);
+
+  ErrorReport errors;
+  AssociationJob associations(registry, errors);
+  associations.backup_name = AssociationBackupName(key_facts.display_name);
+  Array<FileAssociation> list;
+  // Two extensions of one type; the second one's empty verb text replaces the first's,
+  // which the installation keeps as a backup.
+  for (const char* extension : {"acme", ".old"}) {
+    FileAssociation a;
+    a.extension = extension;
+    a.type_name = "Acme.Doc";
+    a.description = "Acme document";
+    a.verb = "open";
+    if (list.empty()) a.verb_text = "&Open with Acme";
+    a.command = "\"C:\\App\\app.exe\" \"%1\"";
+    a.icon = "C:\\App\\app.exe,0";
+    list.Add(a);
+  }
+  record.association_lines = MakeFileAssociations(associations, list);
+  record.registry_items =
+      "\\HKLM\\Software\\Acme\\Items\r\n\\HKLM\\Software\\Acme\\Items,Count,4,7,,\r\n"
+      "\\HKLM\\Software\\Kept,Stays,1,x,,1\r\n";
+  RegistryItemsJob items(registry, errors);
+  WriteRegistryItems(items, record.registry_items);
+  key_facts.product_registry = "Acme\\Tool";
+  CreateProductKey(items, key_facts.product_registry);
+  EditPath(registry, key_facts.install_dir, true);
+  EditPath(registry, key_facts.install_dir, true);  // installed twice
+  ASSERT_TRUE(errors.empty()) << errors.text().c_str();
+  record.firewall_lines.Add("8080;Web;3;");
+  record.firewall_lines.Add("app.exe;App;0;");
+  key_facts.product_flags = uint64_t{1} << kFlagEditPath;
+  Install({"C:\\App\\app.exe"});
+
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  EXPECT_TRUE(RemoveProduct(removal));
+  EXPECT_EQ(Snapshot(registry, RegistryRoot::kClassesRoot), classes_before);
+  EXPECT_EQ(Snapshot(registry, RegistryRoot::kLocalMachine, kEnvironmentKey), environment_before);
+  // The items' key and the product's key went, and with them the vendor's key they shared.
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Acme"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Kept"));
+  EXPECT_EQ(system.firewall.calls,
+            (std::vector<std::string>{"Connect", "ClosePort 8080 6", "ClosePort 8080 17",
+                                      "RemoveApplication C:\\App\\app.exe", "Disconnect"}));
 }
 
 #endif

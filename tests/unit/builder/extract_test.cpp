@@ -1,0 +1,184 @@
+// Extraction: the files of a built installer come out byte for byte with their dates
+// below one folder per kind, and a corrupt or hostile installer leaves nothing behind.
+#include "builder/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder/build_installer.h"
+#include "tests/unit/package/pe_fixture.h"
+
+namespace tess::builder {
+namespace {
+namespace fs = std::filesystem;
+
+std::string Engine() {
+  fixture::PeSpec spec = fixture::EngineWithPackage("");
+  spec.sections.pop_back();
+  return fixture::MakePe(spec).bytes;
+}
+
+// A folder of the test's own, removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("tess-extract-" + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    for (const auto& e : fs::recursive_directory_iterator(path_, ignored))
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  // The names in the folder, so a test sees that nothing was left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ArchiveEntry Entry(const char* name, FileKind kind, std::string content) {
+  ArchiveEntry e;
+  e.record.name = name;
+  e.record.kind = kind;
+  e.record.date = {2024, 1, 15, 12, 30, 45};
+  e.content = std::move(content);
+  return e;
+}
+
+// With streamed, one content lies above the reader's whole-record limit, so it is
+// delivered chunk by chunk.
+std::vector<ArchiveEntry> Entries(bool streamed = false) {
+  std::string big;
+  std::mt19937 random(7);
+  for (int i = 0; i < (streamed ? 5 << 20 : 64 << 10); ++i) big += static_cast<char>(random() % 7);
+  std::vector<ArchiveEntry> entries = {
+      Entry("readme.txt", FileKind::kAppFile, "Read me first.\r\n"),
+      Entry("bin\\tool.dll", FileKind::kAppFile, std::string(3000, 'x')),
+      Entry("data\\big.bin", FileKind::kAppFile, big),
+      Entry("common.dll", FileKind::kSharedFile, "shared"),
+      Entry("face.ttf", FileKind::kFontFile, "font"),
+      Entry("empty.dat", FileKind::kSystemFile, ""),
+  };
+  entries[0].record.attributes = 1;  // read-only
+  entries[5].record.date = {};       // no date: the file keeps the time it was written
+  return entries;
+}
+
+std::string Build(const std::vector<ArchiveEntry>& entries, ChunkStorage storage, bool in_file) {
+  ContainerOptions options;
+  options.storage = storage;
+  options.archive_in_file = in_file;
+  options.chunk_size = 1 << 20;
+  return BuildInstallerBytes(Engine(), MinimalSetupData("Demo"), entries, options, nullptr,
+                             nullptr);
+}
+
+TEST(Extract, EveryLevelGivesTheFilesWithTheirDatesBelowTheirKinds) {
+  const char* paths[] = {"app/readme.txt",    "app/bin/tool.dll", "app/data/big.bin",
+                         "shared/common.dll", "font/face.ttf",    "system/empty.dat"};
+  const auto written_at = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  struct Case {
+    ChunkStorage storage;
+    bool in_file, streamed;
+  } cases[] = {{ChunkStorage::kStore, false, true},
+               {ChunkStorage::kFast, true, true},
+               {ChunkStorage::kBest, false, false},
+               {ChunkStorage::kMax, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.storage) << c.in_file);
+    const std::vector<ArchiveEntry> entries = Entries(c.streamed);
+    ScratchFolder scratch;
+    const fs::path dir = scratch.path() / "out";
+    const ExtractReport report = ExtractInstaller(Build(entries, c.storage, c.in_file), dir, false);
+    ASSERT_TRUE(report.ok()) << report.problem << report.installer.failure;
+    ASSERT_EQ(report.files.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(report.files[i].path, paths[i]);
+      EXPECT_EQ(ReadBytes(dir / paths[i]), entries[i].content) << paths[i];
+    }
+    EXPECT_EQ(fs::last_write_time(dir / "app/bin/tool.dll"),
+              fs::file_time_type::clock::from_sys(
+                  std::chrono::sys_days{std::chrono::year{2024} / 1 / 15} + std::chrono::hours{12} +
+                  std::chrono::minutes{30} + std::chrono::seconds{45}));
+    EXPECT_GT(fs::last_write_time(dir / "system/empty.dat"), written_at);
+    EXPECT_EQ(fs::status(dir / "app/readme.txt").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    EXPECT_NE(fs::status(dir / "app/bin/tool.dll").permissions() & fs::perms::owner_write,
+              fs::perms::none);
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"out"});
+  }
+}
+
+TEST(Extract, ACorruptInstallerNamesTheEnginesCodeAndLeavesNothing) {
+  const std::string good = Build(Entries(), ChunkStorage::kFast, true);
+  // A byte of the archive's end, inside the last chunk.
+  std::string bad = good;
+  bad[bad.size() - 100] ^= 0x55;
+  const InstallerReport engine_view = ReadInstaller(bad);
+  ASSERT_NE(engine_view.result, 0);
+  for (const bool list_only : {false, true}) {
+    ScratchFolder scratch;
+    const ExtractReport report = ExtractInstaller(bad, scratch.path() / "out", list_only);
+    EXPECT_FALSE(report.ok());
+    EXPECT_EQ(report.installer.result, engine_view.result);
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+TEST(Extract, NamesThatWouldLeaveTheFolderAreRefused) {
+  for (const char* name : {"..\\outside.txt", "bin\\..\\..\\outside.txt", "C:\\Windows\\x.dll",
+                           "\\rooted.txt", "a:b.txt"}) {
+    SCOPED_TRACE(name);
+    std::vector<ArchiveEntry> entries = {Entry("first.txt", FileKind::kAppFile, "1"),
+                                         Entry(name, FileKind::kAppFile, "2")};
+    ScratchFolder scratch;
+    const ExtractReport report = ExtractInstaller(Build(entries, ChunkStorage::kStore, false),
+                                                  scratch.path() / "out", false);
+    EXPECT_FALSE(report.ok());
+    EXPECT_EQ(report.installer.result, 0);
+    EXPECT_NE(report.problem.find("cannot be extracted"), std::string::npos) << report.problem;
+    EXPECT_TRUE(scratch.Names().empty());
+  }
+}
+
+TEST(Extract, TheFolderMustBeNewOrEmptyAndTwoFilesMayNotShareAPath) {
+  const std::string installer = Build(Entries(), ChunkStorage::kStore, false);
+  ScratchFolder scratch;
+  fs::create_directories(scratch.path() / "full");
+  std::ofstream(scratch.path() / "full" / "mine.txt") << "keep";
+  EXPECT_FALSE(ExtractInstaller(installer, scratch.path() / "full", false).ok());
+  EXPECT_EQ(ReadBytes(scratch.path() / "full" / "mine.txt"), "keep");
+
+  fs::create_directories(scratch.path() / "empty");
+  EXPECT_TRUE(ExtractInstaller(installer, scratch.path() / "empty", false).ok());
+  EXPECT_TRUE(fs::exists(scratch.path() / "empty" / "app" / "readme.txt"));
+
+  const std::vector<ArchiveEntry> twins = {Entry("Same.txt", FileKind::kAppFile, "1"),
+                                           Entry("same.TXT", FileKind::kAppFile, "2")};
+  const ExtractReport report =
+      ExtractInstaller(Build(twins, ChunkStorage::kStore, false), scratch.path() / "twins", false);
+  EXPECT_FALSE(report.ok());
+  EXPECT_FALSE(fs::exists(scratch.path() / "twins"));
+}
+
+}  // namespace
+}  // namespace tess::builder
