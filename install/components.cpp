@@ -90,7 +90,8 @@ SharedCountName SharedFileCountName(const String& path) {
   SharedCountName count;
   count.name = path;
   String units;
-  if (path.StartsWith('|') && String::ToWide(path.c_str() + 1, path.length() - 1, 65001, units)) {
+  if (path.StartsWith('|') &&
+      String::ToWide(path.c_str() + 1, path.length() - 1, kCodePageUtf8, units)) {
     count.name = units;
     count.wide = true;
   }
