@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "builder/encoder.h"
+#include "builder/file_walk.h"
 #include "builder/installer_reader.h"
 #include "builder/pe_editor.h"
 #include "builder/project_toml.h"
@@ -25,16 +26,24 @@ namespace {
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw BuildError(PathToUtf8(path) + ": cannot be opened");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In large blocks: a character at a time costs more than the disk on some C libraries.
+  std::string bytes;
+  constexpr size_t kBlock = 1 << 20;
+  for (;;) {
+    const size_t used = bytes.size();
+    bytes.resize(used + kBlock);
+    in.read(bytes.data() + used, kBlock);
+    bytes.resize(used + static_cast<size_t>(in.gcount()));
+    if (!in) break;
+  }
   if (in.bad()) throw BuildError(PathToUtf8(path) + ": cannot be read");
   return bytes;
 }
 
 StoredDateTime ModificationTime(const std::filesystem::path& path) {
   std::error_code ec;
-  auto t = std::filesystem::last_write_time(path, ec);
+  const std::chrono::sys_seconds sys = ModificationSeconds(path, ec);
   if (ec) throw BuildError(PathToUtf8(path) + ": modification time unreadable: " + ec.message());
-  auto sys = std::chrono::file_clock::to_sys(t);
   auto days = std::chrono::floor<std::chrono::days>(sys);
   std::chrono::year_month_day ymd(days);
   std::chrono::hh_mm_ss hms(std::chrono::floor<std::chrono::seconds>(sys - days));
@@ -150,25 +159,24 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
   std::error_code ec;
   if (!std::filesystem::is_directory(folder, ec))
     throw BuildError(PathToUtf8(folder) + ": not a folder");
+  const std::vector<std::filesystem::path> found = RegularFilesBelow(folder, ec);
+  if (ec) throw BuildError(PathToUtf8(folder) + ": cannot be listed: " + ec.message());
   std::vector<BuildFile> files;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
-    std::string name = PathToUtf8(std::filesystem::relative(it->path(), folder));
+  for (const std::filesystem::path& path : found) {
+    std::string name = PathToUtf8(path.lexically_relative(folder));
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string stored;
     if (!Utf8ToFileLayerText(name, stored))
-      throw BuildError(PathToUtf8(it->path()) + ": its name is not UTF-8");
+      throw BuildError(PathToUtf8(path) + ": its name is not UTF-8");
     if (const std::string problem = RelativeNameProblem(stored.starts_with('|') ? name : stored);
         !problem.empty()) {
-      throw BuildError(PathToUtf8(it->path()) + ": its name " + problem);
+      throw BuildError(PathToUtf8(path) + ": its name " + problem);
     }
     BuildFile f;
-    f.source = it->path();
+    f.source = path;
     f.record.name = String(stored);
     files.push_back(std::move(f));
   }
-  if (ec) throw BuildError(PathToUtf8(folder) + ": cannot be listed: " + ec.message());
   std::sort(files.begin(), files.end(),
             [](const BuildFile& a, const BuildFile& b) { return a.record.name < b.record.name; });
   return files;

@@ -86,6 +86,16 @@ def test_names_outside_the_code_page_and_long_paths_build_alike_and_install_inta
                           "-o", windows_path(windows_out)], tools.out_dir)
     assert result.returncode == 0, result.stderr.decode()
     assert windows_out.read_bytes() == linux_out.read_bytes()
+    # The same files found by walking their folder.
+    walked = [folder / "linux walked.exe", folder / "windows walked.exe"]
+    result = run_linux(tools, ["build", "--files", "files", "--name", "Paths", "--engine",
+                               tools.engine, "-o", walked[0]], folder)
+    assert result.returncode == 0, result.stderr.decode()
+    result = run_windows(wine_prefix, windows_builder,
+                         ["build", "--files", "files", "--name", "Paths", "--engine",
+                          windows_path(tools.engine), "-o", windows_path(walked[1])], folder)
+    assert result.returncode == 0, result.stderr.decode()
+    assert walked[0].read_bytes() == walked[1].read_bytes()
 
     program = Program(wine_prefix.stage(windows_out, f"{BENCH_DIR}\\paths-setup.exe"))
     outcome = run_to_end(driver, program.command(f'/a /d:"{INSTALL_DIR}"'), timeout=120)
