@@ -16,6 +16,9 @@ struct ProgramCall {
   // Where its standard output and error go (empty: the null device).
   std::filesystem::path output;
   double timeout_seconds = 0;  // 0: no limit
+  // Bytes given to its standard input through a pipe (empty: the null device), for a
+  // secret that must not be on its command line.
+  std::string input;
 };
 
 struct ProgramResult {

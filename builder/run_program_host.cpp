@@ -40,10 +40,21 @@ ProgramResult RunProgram(const ProgramCall& call) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The input goes through a pipe whose ends close in the child but for its standard
+  // input, so the program sees the end of it.
+  int input[2] = {-1, -1};
+  if (!call.input.empty() && pipe2(input, O_CLOEXEC) != 0) {
+    result.error = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string out = call.output.empty() ? "/dev/null" : call.output.string();
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (input[0] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawnattr_t attributes;
@@ -55,6 +66,21 @@ ProgramResult RunProgram(const ProgramCall& call) {
   const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (input[0] >= 0) {
+    close(input[0]);
+    if (error == 0) {
+      // A program that ends without reading must not end the builder by SIGPIPE.
+      const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+      for (size_t done = 0; done < call.input.size();) {
+        const ssize_t n = write(input[1], call.input.data() + done, call.input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      signal(SIGPIPE, previous);
+    }
+    close(input[1]);
+  }
   if (error != 0) {
     result.error = call.argv[0] + ": " + std::strerror(error);
     return result;

@@ -12,8 +12,9 @@ namespace tess::builder {
 
 ProgramResult RunProgram(const ProgramCall& call) {
   ProgramResult result;
-  if (call.argv.empty() || !call.environment.empty() || call.timeout_seconds > 0) {
-    result.error = "this builder starts programs only without settings or time limits";
+  if (call.argv.empty() || !call.environment.empty() || !call.input.empty() ||
+      call.timeout_seconds > 0) {
+    result.error = "this builder starts programs only without settings, input or time limits";
     return result;
   }
   std::vector<std::string> quoted;

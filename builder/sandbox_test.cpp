@@ -74,7 +74,7 @@ class Wine {
   // Waits until every program of the prefix has ended and the registry is saved.
   void Settle() const { Run({"wineserver", "-w"}); }
   void Stop() const {
-    ProgramCall call{{"wineserver", "-k"}, environment_, log_, 60};
+    ProgramCall call{{"wineserver", "-k"}, environment_, log_, 60, ""};
     RunProgram(call);
   }
   const fs::path& log() const { return log_; }
