@@ -387,6 +387,8 @@ Command AddTest(CLI::App& tool) {
             options.keep = a->keep;
             const SandboxReport report = RunSandboxTest(options);
             out << (a->json ? SandboxJson(report) : SandboxText(report));
+            // An interrupted run ends as the shell's convention for that signal.
+            if (report.interrupted_by != 0) return 128 + report.interrupted_by;
             return report.clean() ? kExitSuccess : kExitFailure;
           }};
 }

@@ -46,6 +46,10 @@ ProgramResult RunProgram(const ProgramCall& call) {
   return result;
 }
 
+void CatchInterrupts(bool) {}
+
+int InterruptSignal() { return 0; }
+
 int StartXvfb(const std::filesystem::path&, std::string*, std::string* error) {
   *error = "there is no Xvfb on Windows";
   return 0;
