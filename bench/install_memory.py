@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Peak memory of the engine under Wine while it installs one 1 GiB file and 5,000
-small ones.
+small ones, or the install benchmark's product.
 
     bench/install_memory.py --engine ENGINE.exe --uidriver tess-uidriver.exe \\
         --builder tessellon --wine-dir BUILD/wine [--corpus DIR] [--content corpus|zeros]
+        [--product large|corpus] [--level fast|best|max|store]
         [--chunk-size BYTES] [--archive-in-file] [--work DIR]
 
 The UI driver starts `setup.exe /a` and reads the engine process's counters with
@@ -16,6 +17,8 @@ binaries, so the package is large), or zeros (--content zeros: the package is a 
 megabytes and what remains above the baseline is the engine's own buffers).
 --archive-in-file builds both installers with the archive appended to the file after
 the package section, which the engine reads chunk by chunk instead of mapping it.
+--product corpus installs the install benchmark's product (bench/install_corpus.py, the
+codec corpus as 339 files) instead; --level builds both installers at that level.
 """
 
 import argparse
@@ -70,9 +73,9 @@ def write_small(folder, corpus):
     return files
 
 
-def build(builder, engine, project, out, chunk_size, archive_in_file=False):
+def build(builder, engine, project, out, chunk_size, archive_in_file=False, level="fast"):
     command = [str(builder), "build", str(project), "--engine", str(engine), "-o", str(out),
-               "--level", "fast"]
+               "--level", level]
     if chunk_size:
         command += ["--chunk-size", str(chunk_size)]
     if archive_in_file:
@@ -106,6 +109,8 @@ def main(argv):
     parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--content", choices=("corpus", "zeros"), default="corpus")
+    parser.add_argument("--product", choices=("large", "corpus"), default="large")
+    parser.add_argument("--level", default="fast")
     parser.add_argument("--chunk-size", type=int, default=0, help="default: the builder's")
     parser.add_argument("--archive-in-file", action="store_true",
                         help="append the archive to the file instead of the package section")
@@ -115,18 +120,26 @@ def main(argv):
     work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-memory-")).resolve()
     work.mkdir(parents=True, exist_ok=True)
     corpus = install_corpus.make_corpus(args.corpus)
-    large = work / "large.bin"
-    write_large(large, corpus, args.content)
-    files = [install_corpus.ProductFile(large, "large.bin", DATE, -1)]
-    files += write_small(work / "small", corpus)
+    if args.product == "corpus":
+        files = install_corpus.product_files(corpus)
+        landing = files[0].name
+        landing_size = files[0].size
+        what = f"the install benchmark's {len(files)} files"
+    else:
+        large = work / "large.bin"
+        write_large(large, corpus, args.content)
+        files = [install_corpus.ProductFile(large, "large.bin", DATE, -1)]
+        files += write_small(work / "small", corpus)
+        landing, landing_size = "large.bin", LARGE_SIZE
+        what = f"content 1 GiB + {SMALL_COUNT} small files, large file from {args.content}"
     project = install_corpus.write_project(work / "project", "Memory", files,
                                            options={"uninstall_support": False})
     installer = build(args.builder, args.engine, project, work / "memory.exe", args.chunk_size,
-                      args.archive_in_file)
-    tiny = install_corpus.write_project(work / "tiny", "Tiny", files[1:2],
+                      args.archive_in_file, args.level)
+    tiny = install_corpus.write_project(work / "tiny", "Tiny", files[-1:],
                                         options={"uninstall_support": False})
     baseline_installer = build(args.builder, args.engine, tiny, work / "tiny.exe",
-                               args.chunk_size, args.archive_in_file)
+                               args.chunk_size, args.archive_in_file, args.level)
     summary = inspect_chunk_count(args.builder, installer)
 
     display = bench.Xvfb(work / "xvfb.log")
@@ -139,9 +152,9 @@ def main(argv):
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         base = measure(driver, prefix, baseline_installer, "C:\\dest\\tiny")
         peaks = measure(driver, prefix, installer, "C:\\dest\\memory")
-        landed = prefix.host_path("C:\\dest\\memory\\large.bin")
-        if not landed.is_file() or landed.stat().st_size != LARGE_SIZE:
-            raise SystemExit("install_memory: the large file did not arrive whole")
+        landed = prefix.host_path(f"C:\\dest\\memory\\{landing}")
+        if not landed.is_file() or landed.stat().st_size != landing_size:
+            raise SystemExit(f"install_memory: {landing} did not arrive whole")
         driver.stop()
     finally:
         prefix.stop()
@@ -149,15 +162,14 @@ def main(argv):
         shutil.rmtree(work / "wine", ignore_errors=True)
 
     size = installer.stat().st_size
-    print(f"installer: {size:,} bytes ({mib(size)}), content 1 GiB + {SMALL_COUNT} small "
-          f"files, large file from {args.content}, archive "
+    print(f"installer: {size:,} bytes ({mib(size)}), level {args.level}, {what}, archive "
           f"{'in the file' if args.archive_in_file else 'in the section'}")
     for line in summary.splitlines():
         if line.strip().startswith("Archive"):
             print(f"  {line.strip()}")
     print(f"baseline (one small file): peak working set {mib(base['peak_working_set'])}, "
           f"peak private {mib(base['peak_private'])} ({base['samples']} readings)")
-    print(f"1 GiB + {SMALL_COUNT}: peak working set {mib(peaks['peak_working_set'])}, "
+    print(f"product: peak working set {mib(peaks['peak_working_set'])}, "
           f"peak private {mib(peaks['peak_private'])} ({peaks['samples']} readings), "
           f"exit code {peaks['exit_code']}")
     above = peaks["peak_working_set"] - base["peak_working_set"]

@@ -1,12 +1,15 @@
 // Timed comparison of the packed-block codec with zlib, LZ4-HC and xz on one corpus.
 //
 //   packed_block_bench CORPUS_DIR [--chunks 1,4,16,64] [--threads N] [--skip-best]
-//                      [--skip-xz]
+//                      [--skip-xz] [--skip-max]
 //
 // The files of the corpus are laid end to end in the order of their paths, as a
 // package lays out its archive, and cut into chunks of each size given (MiB). Every
 // codec compresses the same chunks on N threads (default 2) and decodes them on one
-// thread; the packed sizes are the sums over the chunks.
+// thread; the packed sizes are the sums over the chunks. The max level's row codes the
+// same bytes as the builder does (each file a record, solid groups beginning where the
+// name family changes, encoded side by side on all cores) and decodes its chunks one
+// after another on one thread.
 #include <lz4.h>
 #include <lz4hc.h>
 #include <lzma.h>
@@ -22,13 +25,20 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "builder/encoder.h"
+#include "builder/solid_encoder.h"
+#include "builder/solid_groups.h"
+#include "core/string.h"
+#include "package/archive_chunk.h"
+#include "package/byte_reader.h"
 #include "package/packed_block.h"
+#include "package/solid_chunk.h"
 
 namespace {
 
@@ -39,7 +49,12 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-Bytes ReadCorpus(const std::filesystem::path& dir, size_t* files) {
+struct CorpusFile {
+  std::string name;
+  int64_t offset = 0;
+};
+
+Bytes ReadCorpus(const std::filesystem::path& dir, std::vector<CorpusFile>* files) {
   std::vector<std::filesystem::path> paths;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
     if (e.is_regular_file() && e.path().filename() != "MANIFEST") paths.push_back(e.path());
@@ -47,11 +62,55 @@ Bytes ReadCorpus(const std::filesystem::path& dir, size_t* files) {
   std::sort(paths.begin(), paths.end());
   Bytes all;
   for (const auto& p : paths) {
+    files->push_back({p.filename().string(), static_cast<int64_t>(all.size())});
     std::ifstream in(p, std::ios::binary);
     all.insert(all.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  *files = paths.size();
   return all;
+}
+
+// The max level: packed size, encoding wall time on all cores, decoding time on one
+// thread (best of 3), checked against the input.
+struct MaxRow {
+  size_t packed = 0, chunks = 0;
+  int groups = 0;
+  double compress_s = 0, decode_s = -1;
+};
+
+MaxRow MeasureMax(const Bytes& corpus, const std::vector<CorpusFile>& files) {
+  std::vector<int64_t> starts;
+  std::vector<bool> may_start;
+  for (size_t i = 0; i < files.size(); ++i) {
+    starts.push_back(files[i].offset);
+    may_start.push_back(i == 0 || tess::builder::NameFamily(files[i].name) !=
+                                      tess::builder::NameFamily(files[i - 1].name));
+  }
+  MaxRow row;
+  auto start = Clock::now();
+  const std::vector<Bytes> chunks =
+      tess::builder::EncodeSolidChunks(corpus, starts, may_start, {}, nullptr);
+  row.compress_s = Seconds(start);
+  row.chunks = chunks.size();
+  for (const Bytes& c : chunks) {
+    row.packed += c.size();
+    if (c[9] & tess::kSolidFirst) ++row.groups;
+  }
+  for (int round = 0; round < 3; ++round) {
+    Bytes out;
+    out.reserve(corpus.size());
+    start = Clock::now();
+    std::unique_ptr<tess::SolidGroupDecoder> group;
+    for (const Bytes& c : chunks) {
+      if (c[9] & tess::kSolidFirst) group = std::make_unique<tess::SolidGroupDecoder>();
+      tess::String block(reinterpret_cast<const char*>(c.data()), static_cast<int32_t>(c.size()));
+      if (!group->Decode(block, 256 << 20)) throw std::runtime_error("max: decode failed");
+      out.insert(out.end(), block.bytes(), block.bytes() + block.length());
+    }
+    const double s = Seconds(start);
+    if (row.decode_s < 0 || s < row.decode_s) row.decode_s = s;
+    if (out != corpus) throw std::runtime_error("max: round trip differs");
+  }
+  return row;
 }
 
 void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t)>& body) {
@@ -176,13 +235,13 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s CORPUS_DIR [--chunks 1,4,16,64] [--threads N] [--skip-best] "
-                 "[--skip-xz]\n",
+                 "[--skip-xz] [--skip-max]\n",
                  argv[0]);
     return 2;
   }
   std::vector<size_t> chunk_mib = {1, 4, 16, 64};
   unsigned threads = 2;
-  bool best = true, xz = true;
+  bool best = true, xz = true, max = true;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--chunks" && i + 1 < argc)
@@ -193,16 +252,29 @@ int main(int argc, char** argv) {
       best = false;
     else if (a == "--skip-xz")
       xz = false;
+    else if (a == "--skip-max")
+      max = false;
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;
     }
   }
-  size_t files = 0;
+  std::vector<CorpusFile> files;
   const Bytes corpus = ReadCorpus(argv[1], &files);
   const double mb = static_cast<double>(corpus.size()) / 1e6;
-  std::printf("corpus: %zu files, %zu bytes; compression on %u threads, decoding on 1\n\n", files,
-              corpus.size(), threads);
+  std::printf("corpus: %zu files, %zu bytes; compression on %u threads, decoding on 1\n\n",
+              files.size(), corpus.size(), threads);
+  if (max) {
+    const MaxRow r = MeasureMax(corpus, files);
+    std::printf(
+        "| chunks | codec | packed | ratio | compress s (all cores) | compress MB/s | "
+        "decode MB/s |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu in %d groups | tess max | %zu | %.1f%% | %.2f | %.1f | %.0f |\n\n", r.chunks,
+                r.groups, r.packed,
+                100.0 * static_cast<double>(r.packed) / static_cast<double>(corpus.size()),
+                r.compress_s, mb / r.compress_s, mb / r.decode_s);
+    std::fflush(stdout);
+  }
 
   std::vector<Codec> codecs = {{"tess fast", nullptr, TessDecode}};
   if (best) codecs.push_back({"tess best", nullptr, TessDecode});

@@ -5,6 +5,7 @@
 
 #include "builder/pe_editor.h"
 #include "builder/progress.h"
+#include "builder/solid_groups.h"
 #include "package/archive_chunk.h"
 #include "package/archive_reader.h"
 #include "package/byte_reader.h"
@@ -69,7 +70,12 @@ ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const Archi
     std::string stream;
     stream.reserve(static_cast<size_t>(out.stream_size));
     std::vector<int64_t> starts;
-    for (const std::string& body : bodies) {
+    // Groups begin where the name family changes, so versions of one file share one.
+    std::vector<bool> may_start;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const std::string& body = bodies[i];
+      may_start.push_back(i == 0 || NameFamily(entries[i].record.name.c_str()) !=
+                                        NameFamily(entries[i - 1].record.name.c_str()));
       starts.push_back(static_cast<int64_t>(stream.size()));
       uint8_t prefix[4];
       StoreU32(prefix, static_cast<uint32_t>(body.size()));
@@ -82,7 +88,7 @@ ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const Archi
     solid.chunk_output = std::clamp(options.chunk_size, kMinChunkSize, solid.chunk_output);
     stored =
         EncodeSolidChunks(std::span(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()),
-                          starts, solid, progress);
+                          starts, may_start, solid, progress);
     chunks.resize(stored.size());
   } else {
     chunks = SplitStream(bodies, std::clamp(options.chunk_size, kMinChunkSize, kMaxDecodedChunk));

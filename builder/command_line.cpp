@@ -21,6 +21,7 @@
 #include "builder/manifest.h"
 #include "builder/pe_editor.h"
 #include "builder/project_build.h"
+#include "builder/sandbox_test.h"
 #include "builder/signing.h"
 #include "builder/utf8_path.h"
 
@@ -343,6 +344,39 @@ Command AddManifest(CLI::App& tool) {
           }};
 }
 
+// test installs and removes an installer in a throw-away Wine prefix.
+Command AddTest(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand(
+      "test", "Installs and removes an installer in a new Wine prefix and reports what is left");
+  c->footer(
+      "Makes a Wine prefix of its own (never the user's), installs the product unattended\n"
+      "(/a), lists what the installation changed (files, folders, shortcuts, registry keys\n"
+      "and values, pending reboot-time operations), removes it with the command its\n"
+      "Uninstall key holds, restarts the prefix and reports every residue. Exits 0 only\n"
+      "when the installation and the removal ran and nothing is left. Needs Wine, and an\n"
+      "X display (DISPLAY, else Xvfb).\n\n"
+      "Example:\n  tessellon test hello-setup.exe");
+  struct Args {
+    std::string installer;
+    bool keep = false, json = false;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("INSTALLER.exe", a->installer, "The installer to test")
+      ->type_name("")
+      ->required()
+      ->check(Existing(std::filesystem::file_type::regular));
+  c->add_flag("--keep", a->keep, "Keep the prefix afterwards and name its folder");
+  c->add_flag("--json", a->json, "One JSON object instead of text");
+  return {c, [a](std::ostream& out, std::ostream&) {
+            SandboxOptions options;
+            options.installer = PathFromUtf8(a->installer);
+            options.keep = a->keep;
+            const SandboxReport report = RunSandboxTest(options);
+            out << (a->json ? SandboxJson(report) : SandboxText(report));
+            return report.clean() ? kExitSuccess : kExitFailure;
+          }};
+}
+
 // CLI11's messages in the words of the other errors: the option first, then what it
 // expected.
 std::string UsageMessage(const std::string& what) {
@@ -380,7 +414,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   // Every subcommand; a new one is one more line here.
   const Command commands[] = {
       AddBuild(tool),   AddReport(tool, false), AddReport(tool, true),
-      AddExtract(tool), AddManifest(tool),
+      AddExtract(tool), AddManifest(tool),      AddTest(tool),
   };
   if (argc < 2) {
     err << tool.help();

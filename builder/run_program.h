@@ -27,6 +27,12 @@ struct ProgramResult {
 
 ProgramResult RunProgram(const ProgramCall& call);
 
+// Starts the virtual X server Xvfb on a display number it picks itself and returns
+// its process (0 when it could not start; *error says why) with *display set to ":N".
+int StartXvfb(const std::filesystem::path& log, std::string* display, std::string* error);
+// Ends a program that StartXvfb started.
+void StopProgram(int process);
+
 // Whether a program of this name is on the PATH.
 bool ProgramOnPath(const std::string& name);
 

@@ -88,6 +88,59 @@ ProgramResult RunProgram(const ProgramCall& call) {
   return result;
 }
 
+int StartXvfb(const std::filesystem::path& log, std::string* display, std::string* error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *error = std::string("pipe: ") + std::strerror(errno);
+    return 0;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  std::vector<std::string> args = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                   "-screen",   "0",          "1024x768x24",
+                                   "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, "Xvfb", &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(fds[1]);
+  if (failed) {
+    close(fds[0]);
+    *error = std::string("Xvfb: ") + std::strerror(failed);
+    return 0;
+  }
+  // Xvfb writes the display number and a line end once it accepts clients.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    StopProgram(pid);
+    *error = "Xvfb ended without a display; see " + log.string();
+    return 0;
+  }
+  *display = ":" + number;
+  return pid;
+}
+
+void StopProgram(int process) {
+  if (process <= 0) return;
+  kill(-process, SIGTERM);
+  int status = 0;
+  waitpid(process, &status, 0);
+}
+
 bool ProgramOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;

@@ -45,6 +45,13 @@ ProgramResult RunProgram(const ProgramCall& call) {
   return result;
 }
 
+int StartXvfb(const std::filesystem::path&, std::string*, std::string* error) {
+  *error = "there is no Xvfb on Windows";
+  return 0;
+}
+
+void StopProgram(int) {}
+
 bool ProgramOnPath(const std::string&) { return true; }
 
 }  // namespace tess::builder

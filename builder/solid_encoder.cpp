@@ -11,6 +11,7 @@
 #include "builder/lzma_encoder.h"
 #include "builder/pe_editor.h"
 #include "builder/progress.h"
+#include "builder/solid_groups.h"
 #include "core/string.h"
 #include "package/archive_reader.h"
 #include "package/byte_reader.h"
@@ -30,8 +31,10 @@ struct Group {
 
 void EncodeGroup(std::span<const uint8_t> input, uint32_t dictionary, Group* group,
                  std::atomic<int64_t>* done) {
+  // No position bits: on a product's binaries about 0.8 % smaller than pb 2.
   LzmaEncoderSettings settings;
   settings.dictionary = dictionary;
+  settings.pb = 0;
   EncodeRawLzma(input, settings, group->props, &group->stream, done);
 }
 
@@ -94,31 +97,36 @@ void CutGroup(const Group& g, int index, std::span<const uint8_t> input,
 }  // namespace
 
 int SolidGroupCount(int64_t stream_size, const SolidOptions& options) {
-  int64_t groups = options.groups > 0 ? options.groups : stream_size / kSolidGroupBytes;
+  int64_t groups =
+      options.groups > 0 ? options.groups : (stream_size + kSolidGroupBytes - 1) / kSolidGroupBytes;
   return static_cast<int>(std::clamp<int64_t>(groups, 1, kMaxSolidGroups));
 }
 
 std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> stream,
                                                     const std::vector<int64_t>& record_starts,
+                                                    const std::vector<bool>& group_may_start,
                                                     const SolidOptions& options,
                                                     ProgressSink* progress) {
   const int64_t total = static_cast<int64_t>(stream.size());
-  int count = SolidGroupCount(total, options);
-  // Groups end at the record start nearest to an even share of the stream.
+  const int count = SolidGroupCount(total, options);
+  std::vector<int64_t> sizes(record_starts.size());
+  std::vector<bool> may_start(record_starts.size(), true);
+  for (size_t i = 0; i < record_starts.size(); ++i) {
+    sizes[i] = (i + 1 < record_starts.size() ? record_starts[i + 1] : total) - record_starts[i];
+    if (i < group_may_start.size()) may_start[i] = group_may_start[i];
+  }
   std::vector<Group> groups;
-  int64_t begin = 0;
-  for (int i = 1; i <= count && begin < total; ++i) {
-    int64_t end = total;
-    if (i < count) {
-      auto it = std::lower_bound(record_starts.begin(), record_starts.end(), total * i / count);
-      end = it == record_starts.end() ? total : *it;
-    }
-    if (end <= begin) continue;
+  const std::vector<size_t> begins = PlanGroups(sizes, may_start, count);
+  for (size_t i = 0; i < begins.size(); ++i) {
     Group g;
-    g.begin = begin;
-    g.end = end;
+    g.begin = record_starts[begins[i]];
+    g.end = i + 1 < begins.size() ? record_starts[begins[i + 1]] : total;
+    if (g.end > g.begin) groups.push_back(std::move(g));
+  }
+  if (groups.empty() && total > 0) {
+    Group g;
+    g.end = total;
     groups.push_back(std::move(g));
-    begin = end;
   }
 
   std::atomic<int64_t> done{0};

@@ -1,6 +1,6 @@
 // The max level's encoder: the record stream split into a few solid groups at record
-// boundaries, each group coded as one raw LZMA stream on a thread of its own, and the
-// streams cut into solid chunks (package/solid_chunk.h).
+// boundaries (builder/solid_groups.h), each group coded as one raw LZMA stream on a
+// thread of its own, and the streams cut into solid chunks (package/solid_chunk.h).
 //
 // A chunk is cut after a run of stream bytes, so its output size is what the engine's
 // decoder gives for exactly those bytes; the cutter learns it by running that decoder.
@@ -17,22 +17,24 @@ namespace tess::builder {
 class ProgressSink;
 
 struct SolidOptions {
-  int groups = 0;                   // 0: kSolidGroupBytes of stream per group
-  uint32_t dictionary = 16u << 20;  // at most the group's size
-  int64_t chunk_output = 4 << 20;   // decoded bytes per chunk, roughly
-  unsigned threads = 0;             // 0: one per core
+  int groups = 0;                  // 0: one per kSolidGroupBytes of stream, begun
+  uint32_t dictionary = 8u << 20;  // at most the group's size
+  int64_t chunk_output = 4 << 20;  // decoded bytes per chunk, roughly
+  unsigned threads = 0;            // 0: one per core
 };
 
 // Stream bytes per solid group when the count is chosen automatically.
-constexpr int64_t kSolidGroupBytes = 48 << 20;
+constexpr int64_t kSolidGroupBytes = 24 << 20;
 
 // The number of groups for a stream of this size.
 int SolidGroupCount(int64_t stream_size, const SolidOptions& options);
 
 // Encodes the record stream (records start at record_starts, ascending) into the stored
-// bytes of its solid chunks, in archive order.
+// bytes of its solid chunks, in archive order. A group may begin only at a record whose
+// group_may_start is true (one per record; empty: at any record).
 std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> stream,
                                                     const std::vector<int64_t>& record_starts,
+                                                    const std::vector<bool>& group_may_start,
                                                     const SolidOptions& options,
                                                     ProgressSink* progress);
 

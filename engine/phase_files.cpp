@@ -62,6 +62,7 @@ void PhaseFiles(InstallContext& context) {
   // lines go in right after the file's own.
   ComponentJob components(DefaultRegistry(), SystemComponents(), context.error_report);
   components.nt_family = IsNtFamily();
+  components.product_64bit = context.setup.Bitness == 1;
   components.owner_window =
       context.progress_page ? context.progress_page : context.installer_window;
   // A reinstallation keeps the fonts the earlier one listed: a font found up to date is

@@ -16,6 +16,7 @@
 #include "system/private_folder.h"
 #include "system/processes.h"
 #include "system/registry.h"
+#include "ui/installer_window.h"
 #include "ui/message_box.h"
 #include "ui/page_rules.h"
 #include "ui/progress_page.h"
@@ -104,6 +105,7 @@ void CloseListedPrograms(InstallContext& context) {
     PumpMessages();
     context.fs->Sleep(20);
   }
+  BringInstallerWindowForward(context);
 }
 
 // The directory is a registry value: it must be set and name an existing folder.
@@ -273,7 +275,8 @@ void RunLanguageChoice(InstallContext& context) {
   const SetupData& setup = context.setup;
   const StartupLanguageChoice choice = ChooseStartupLanguage(
       setup.Languages.LanguageCount(), context.automatic_mode, setup.Styles.language);
-  if (choice.show_page && ShowLanguagePage(context) == kPageCancelled) EndInstallRun(context, RunEnd::kCancelled);
+  if (choice.show_page && ShowLanguagePage(context) == kPageCancelled)
+    EndInstallRun(context, RunEnd::kCancelled);
 }
 
 void RunPagesBeforeInstall(InstallContext& context) {

@@ -21,8 +21,8 @@ void RunLanguageChoice(InstallContext& context);
 // installed version that must be uninstalled first) is asked.
 void RunPagesBeforeInstall(InstallContext& context);
 
-// Bytes the installation needs on the drive with this letter (0: none, as for a
-// network path, whose cluster size is unknown).
+// Bytes the installation needs on the drive with this letter; without one (a network
+// path) the cluster size is unknown and 4096 bytes are assumed.
 int64_t RequiredSpaceOn(const InstallContext& context, char drive_letter);
 
 }  // namespace tess

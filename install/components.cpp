@@ -8,6 +8,12 @@ namespace tess {
 
 namespace {
 
+// The system's lists are opened in the installation's view: a 64-bit installation's
+// applets, fonts and shared files are those of the 64-bit system.
+uint32_t Rights(const ComponentJob& job) {
+  return kRightsReadWrite | (job.product_64bit ? kViewKey64 : 0u);
+}
+
 // A path with characters outside the code page ("|" and UTF-8) goes to the wide function
 // as UTF-16, with the value's name in UTF-16 too; any other path as it is.
 bool WritePathValue(RegistryKey& key, const String& name, const String& path) {
@@ -27,7 +33,7 @@ void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   const String applet = name.empty() ? FileNamePart(path) : name;
   job.log.Append("Registering control panel applet \"" + applet + "\"...");
   RegistryKey key(job.registry);
-  if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, kRightsReadWrite) != kRegOpenFailed &&
+  if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, Rights(job)) != kRegOpenFailed &&
       WritePathValue(key, applet, path)) {
     job.log.Append("OK\r\n");
     job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
@@ -52,7 +58,7 @@ void BindImage(ComponentJob& job, FileSystem& fs, const String& path, bool no_bo
 void RegisterFont(ComponentJob& job, const String& title, const String& file_name, bool keep) {
   RegistryKey key(job.registry);
   if (key.Open(RegistryRoot::kLocalMachine, job.nt_family ? kFontsKeyNt : kFontsKey9x, 0,
-               kRightsReadWrite) != kRegOpenFailed) {
+               Rights(job)) != kRegOpenFailed) {
     key.WriteString(title, file_name);
   }
   job.services.AddFont(file_name);
@@ -84,7 +90,8 @@ SharedCountName SharedFileCountName(const String& path) {
   SharedCountName count;
   count.name = path;
   String units;
-  if (path.StartsWith('|') && String::ToWide(path.c_str() + 1, path.length() - 1, 65001, units)) {
+  if (path.StartsWith('|') &&
+      String::ToWide(path.c_str() + 1, path.length() - 1, kCodePageUtf8, units)) {
     count.name = units;
     count.wide = true;
   }
@@ -106,8 +113,7 @@ void CountSharedFiles(ComponentJob& job, const Vector<String>& entries, String& 
   // Nothing to count: the machine's shared-file key is not even created.
   if (entries.empty()) return;
   RegistryKey key(job.registry);
-  if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, kRightsReadWrite) ==
-      kRegOpenFailed) {
+  if (key.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, 0, Rights(job)) == kRegOpenFailed) {
     job.errors.Append("Registry error: unable to increment shared file reference counts.\r\n\r\n");
     return;
   }

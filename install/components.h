@@ -28,7 +28,7 @@ struct ComponentJob {
   RegistryBackend& registry;
   ComponentServices& services;
   ErrorReport& errors;
-  bool product_64bit = false;
+  bool product_64bit = false;  // the system's lists in the 64-bit view, COM via regsvr32
   bool nt_family = true;
   // The installer's current window, the owner of an installer package's own windows.
   void* owner_window = nullptr;

@@ -11,43 +11,33 @@
 
 namespace tess {
 
-// A chunk as the walk found it. A terminal entry ends the walk: code is its head's
-// corrupt code, or 0 for a chunk whose head is fine but out of order.
-struct ChunkPipeline::Result {
-  int code = kPackageOk;
-  String bytes;
-  bool read_failed = false;
-};
-
-// The result is filled in by the entry's lane and taken by Take.
-struct ChunkPipeline::Entry {
-  int64_t position = 0;
-  int32_t length = 0;
-  int lane = 0;
-  bool terminal = false;
-  int code = 0;
-  Result result;
-};
-
 struct ChunkPipeline::Lane {
   ChunkPipeline* owner = nullptr;
-  std::vector<size_t> entries;  // indexes into entries_, in order
-  size_t produced = 0;          // entries worked out so far
-  size_t taken = 0;             // of them, taken by Take
+  std::deque<size_t> waiting;  // walked entries of the lane not yet worked out, in order
+  size_t produced = 0;         // entries worked out so far
+  size_t taken = 0;            // of them, taken by Take
+  int solid_group = -1;        // the solid group decoded in the lane, -1 for lane 0
+  bool live = false;           // holds one of the kMaxLiveGroups places (threaded lanes)
   std::unique_ptr<SolidGroupDecoder> group;
   WorkerThread thread;
   bool threaded = false;
   bool done = false;  // no more entries will be produced (all done, or one failed)
   Signal item;        // a result was queued (the main thread waits)
-  Signal space;       // room was made, or stop (the worker waits)
+  Signal space;       // room was made, entries were walked, or stop (the worker waits)
 };
+
+int64_t WalkAheadLimit(int64_t ahead_budget) { return std::max<int64_t>(64, ahead_budget >> 10); }
 
 ChunkPipeline::ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options,
                              bool threaded, int64_t ahead_budget)
-    : archive_(archive), options_(options), budget_(ahead_budget) {
+    : archive_(archive),
+      options_(options),
+      budget_(ahead_budget),
+      walk_limit_(WalkAheadLimit(ahead_budget)),
+      threaded_(threaded) {
   if (archive_.length < 0) archive_.length = 0;
-  Walk();
-  StartLanes(threaded);
+  Walk(walk_limit_);
+  WakeLanes();
 }
 
 ChunkPipeline::~ChunkPipeline() {
@@ -76,11 +66,13 @@ bool ChunkPipeline::ReadBytes(int64_t offset, void* out, int64_t n) {
   return archive_.file->ReadAt(archive_.position + offset, out, n);
 }
 
-void ChunkPipeline::Walk() {
-  SolidOrder order;
-  // The lane of packed and plain chunks is 0, solid group g's is g + 1.
-  int64_t position = 0;
-  while (position < archive_.length) {
+void ChunkPipeline::Walk(int64_t limit) {
+  while (!walk_done_ && static_cast<int64_t>(first_ + entries_.size() - next_) < limit) {
+    const int64_t position = walk_position_;
+    if (position >= archive_.length) {
+      walk_done_ = true;
+      break;
+    }
     Entry e;
     e.position = position;
     const int64_t left = archive_.length - position;
@@ -105,31 +97,42 @@ void ChunkPipeline::Walk() {
         SolidChunkHead solid;
         const bool is_solid = ParseSolidChunkHead(
             head + kChunkHeadSize, std::min<int64_t>(e.length, peek - kChunkHeadSize), &solid);
-        if (!order.Accept(is_solid ? &solid : nullptr))
+        if (!order_.Accept(is_solid ? &solid : nullptr))
           e.terminal = true;
         else
           e.lane = is_solid ? solid.group + 1 : 0;
       }
     }
-    entries_.push_back(e);
-    if (e.terminal) break;
-    position += kChunkHeadSize + e.length;
-  }
-  complete_ = !order.open();
-}
-
-void ChunkPipeline::StartLanes(bool threaded) {
-  for (size_t i = 0; i < entries_.size() && !entries_[i].terminal; ++i) {
-    std::unique_ptr<Lane>& lane = lanes_[entries_[i].lane];
-    if (!lane) {
+    const size_t index = first_ + entries_.size();
+    std::unique_ptr<Lane>& lane = lanes_[e.lane];
+    const bool new_lane = !e.terminal && !lane;
+    if (new_lane) {
       lane = std::make_unique<Lane>();
       lane->owner = this;
+      lane->solid_group = e.lane - 1;
     }
-    lane->entries.push_back(i);
+    {
+      LockHold hold(lock_);
+      entries_.push_back(std::move(e));
+      if (entries_.back().terminal)
+        walk_done_ = true;
+      else
+        lane->waiting.push_back(index);
+    }
+    if (new_lane && threaded_) {
+      // Marked before the start, since the worker reads it from its first step on.
+      lane->threaded = true;
+      if (!lane->thread.Start(&ChunkPipeline::LaneMain, lane.get())) lane->threaded = false;
+    }
+    if (!walk_done_) walk_position_ = position + kChunkHeadSize + entries_.back().length;
+    peak_entries_ = std::max<int64_t>(peak_entries_, static_cast<int64_t>(entries_.size()));
   }
-  if (!threaded) return;
+  complete_ = !order_.open();
+}
+
+void ChunkPipeline::WakeLanes() {
   for (auto& lane : lanes_)
-    if (lane) lane->threaded = lane->thread.Start(&ChunkPipeline::LaneMain, lane.get());
+    if (lane && lane->threaded) lane->space.Set();
 }
 
 void ChunkPipeline::LaneMain(void* context) {
@@ -194,35 +197,50 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
 }
 
 bool ChunkPipeline::Produce(Lane& lane) {
-  {
-    LockHold hold(lock_);
-    if (lane.done) return false;
-  }
-  if (lane.threaded) {
-    // Wait for room: a lane may always hold one result, more while under the budget.
-    for (;;) {
-      lock_.Enter();
-      const bool stop = stop_;
-      const bool room = lane.produced == lane.taken || ahead_ < budget_;
-      lock_.Leave();
-      if (stop) return false;
-      if (room) break;
-      lane.space.Wait();
+  Entry* e = nullptr;
+  for (;;) {
+    // Wait for an entry and room: a lane may always hold one result, more while under
+    // the budget.
+    lock_.Enter();
+    bool end = stop_ || lane.done;
+    if (!end && !lane.live && lane.threaded && lane.solid_group >= 0 &&
+        lane.solid_group == groups_begun_ && groups_live_ < kMaxLiveGroups) {
+      // Groups begin in order, so the group Take waits for is always among the live.
+      lane.live = true;
+      ++groups_begun_;
+      peak_live_groups_ = std::max(peak_live_groups_, ++groups_live_);
     }
+    if (!end && !lane.waiting.empty() && (lane.live || lane.solid_group < 0 || !lane.threaded) &&
+        (!lane.threaded || lane.produced == lane.taken || ahead_ < budget_)) {
+      e = &At(lane.waiting.front());
+      lane.waiting.pop_front();
+    } else if (!end && lane.waiting.empty() && walk_done_) {
+      lane.done = true;
+      end = true;
+    }
+    lock_.Leave();
+    if (e) break;
+    if (end || !lane.threaded) return false;
+    lane.space.Wait();
   }
-  Entry& e = entries_[lane.entries[lane.produced]];
-  Result r = Work(&lane, e);
-  const bool last =
-      r.code != kPackageOk || r.read_failed || lane.produced + 1 == lane.entries.size();
+  Result r = Work(&lane, *e);
+  const bool failed = r.code != kPackageOk || r.read_failed;
+  // A group whose stream has ended (or failed) gives its dictionary and its place back.
+  const bool release = lane.group && (failed || lane.group->ended());
+  if (release) lane.group.reset();
   {
     LockHold hold(lock_);
+    if (release && lane.live) {
+      lane.live = false;
+      --groups_live_;
+    }
     ahead_ += r.bytes.length();
-    e.result = std::move(r);
+    e->result = std::move(r);
     ++lane.produced;
-    if (last) lane.done = true;
+    if (failed || (lane.waiting.empty() && walk_done_)) lane.done = true;
   }
   lane.item.Set();
-  return !last;
+  return !failed;
 }
 
 int ChunkPipeline::ReadInOrder(const Entry& e) {
@@ -241,9 +259,12 @@ int ChunkPipeline::ReadInOrder(const Entry& e) {
 }
 
 int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
-  if (next_ >= entries_.size() || entries_[next_].position != position)
+  if (next_ >= first_ + entries_.size()) Walk(1);
+  if (next_ >= first_ + entries_.size() || At(next_).position != position)
     return kCorruptChunkPastEnd;  // not reached: the reader takes chunks in order
-  const Entry& e = entries_[next_++];
+  const size_t index = next_++;
+  const Entry& at = At(index);
+  const Entry e = {at.position, at.length, at.lane, at.terminal, at.code, {}};
   Result r;
   if (e.terminal) {
     // A bad head has its code; a chunk out of order is checked, then does not decode.
@@ -257,9 +278,14 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
       lock_.Enter();
       const bool have = lane.produced > lane.taken;
       if (have) {
-        r = std::move(entries_[next_ - 1].result);
+        r = std::move(At(index).result);
         ++lane.taken;
         ahead_ -= r.bytes.length();
+        // The taken entry is dropped; workers only hold entries not yet taken.
+        while (first_ < next_) {
+          entries_.pop_front();
+          ++first_;
+        }
       }
       const bool done = lane.done;
       lock_.Leave();
@@ -271,10 +297,10 @@ int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {
         Produce(lane);
     }
   }
-  // Room was made: every waiting lane may go on.
-  for (auto& other : lanes_)
-    if (other) other->space.Set();
   *end = position + kChunkHeadSize + e.length;
+  // Room was made: the walk goes on, and every waiting lane may go on.
+  Walk(walk_limit_);
+  WakeLanes();
   if (r.read_failed) return ReadInOrder(e);
   if (r.code != kPackageOk) return r.code;
   *decoded = std::move(r.bytes);

@@ -2,21 +2,25 @@
 // reader, on worker threads, so that installing costs the larger of decoding and
 // writing instead of their sum.
 //
-// The chunks are first walked head by head (cheap: a few bytes each) and dealt to lanes:
-// every solid group is a lane of its own, decoded on its own thread with its own
-// stream; packed and plain chunks share one lane. Take hands the results out strictly
-// in archive order, each with the code that reading it in order would have given, so
-// the record reader sees exactly what it saw without the pipeline: the same chunks, the
+// The chunks are walked head by head (cheap: a few bytes each) and dealt to lanes: every
+// solid group is a lane of its own, decoded on its own thread with its own stream;
+// packed and plain chunks share one lane. The walk runs ahead of Take by at most a
+// number of chunks derived from the ahead budget, and a taken chunk's entry is dropped,
+// so an archive of millions of tiny chunks is held a window at a time, never whole. Take hands the
+// results out strictly in archive order, each with the code that reading it in order would have
+// given, so the record reader sees exactly what it saw without the pipeline: the same chunks, the
 // same corrupt codes at the same chunk. A chunk whose head is bad or out of order ends
 // the walk; Take works that one out itself when it is reached.
 //
-// Memory: the decoded chunks waiting in all lanes together stay below the ahead budget,
-// except that every lane may always hold one (so the lane Take waits for can go on).
+// Memory: at most kMaxLiveGroups group decoders (and their dictionaries) at once; the
+// decoded chunks waiting in all lanes together stay below the ahead budget,
+// except that every lane may always hold one (so the lane Take waits for can go on);
+// the walked entries not yet taken number at most WalkAheadLimit(budget).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <vector>
 
 #include "core/string.h"
 #include "package/archive_reader.h"
@@ -26,7 +30,14 @@
 
 namespace tess {
 
-constexpr int64_t kDecodeAheadBudget = 24 << 20;
+constexpr int64_t kDecodeAheadBudget = 12 << 20;
+// Solid groups decoded at once, each on its own thread with its own dictionary; a later
+// group's lane begins when an earlier group's stream has ended.
+constexpr int kMaxLiveGroups = 2;
+
+// The walked chunks that may wait to be taken: one per KiB of the ahead budget, at least
+// 64. Real archives hold chunks of a MiB or more, so only a hostile one reaches it.
+int64_t WalkAheadLimit(int64_t ahead_budget);
 
 class ChunkPipeline {
  public:
@@ -42,15 +53,37 @@ class ChunkPipeline {
   int Take(int64_t position, String* decoded, int64_t* end);
   // True when no solid group was left without its last chunk.
   bool Complete() const { return complete_; }
-  // Worker threads running (for tests).
+  // Worker threads started (for tests).
   int threads() const;
+  // The most walked entries held at once (for tests).
+  int64_t peak_entries() const { return peak_entries_; }
+  // The most solid groups decoding at once (for tests).
+  int peak_live_groups() const { return peak_live_groups_; }
 
  private:
-  struct Entry;
+  struct Result {
+    int code = 0;  // kPackageOk or a corrupt code
+    String bytes;
+    bool read_failed = false;
+  };
+  // A chunk as the walk found it. A terminal entry ends the walk: code is its head's
+  // corrupt code, or 0 for a chunk whose head is fine but out of order. The result is
+  // filled in by the entry's lane and taken by Take.
+  struct Entry {
+    int64_t position = 0;
+    int32_t length = 0;
+    int lane = 0;
+    bool terminal = false;
+    int code = 0;
+    Result result;
+  };
   struct Lane;
-  struct Result;
-  void Walk();
-  void StartLanes(bool threaded);
+  // Walks on until the walk is over or `limit` entries wait to be taken (main thread).
+  void Walk(int64_t limit);
+  // Wakes every lane's worker to look for entries and room again.
+  void WakeLanes();
+  // The walked entry with this index (under lock_ once lanes run).
+  Entry& At(size_t index) { return entries_[index - first_]; }
   static void LaneMain(void* lane);
   // Reads, checks and decodes the next entry of a lane; false once the lane is done.
   bool Produce(Lane& lane);
@@ -64,13 +97,24 @@ class ChunkPipeline {
   ArchiveView archive_;
   ArchiveReadOptions options_;
   int64_t budget_;
-  std::vector<Entry> entries_;
+  int64_t walk_limit_;
+  bool threaded_;
+  // The walked entries from index first_ on; the walk goes on at walk_position_.
+  std::deque<Entry> entries_;
+  size_t first_ = 0;
+  int64_t walk_position_ = 0;
+  bool walk_done_ = false;
+  SolidOrder order_;
+  int64_t peak_entries_ = 0;
   // Lane 0 holds the packed and plain chunks, lane g + 1 solid group g.
   std::unique_ptr<Lane> lanes_[kMaxSolidGroups + 1];
-  size_t next_ = 0;
-  Lock lock_;       // the lanes' queues, the ahead total, the stop flag
-  Lock read_lock_;  // reads of the own file (one file position)
+  size_t next_ = 0;  // the index of the entry Take hands out next
+  Lock lock_;        // the lanes' queues, the ahead total, the stop flag
+  Lock read_lock_;   // reads of the own file (one file position)
   int64_t ahead_ = 0;
+  int groups_begun_ = 0;  // solid groups that took a live place, in group order
+  int groups_live_ = 0;   // of them, those whose stream has not ended
+  int peak_live_groups_ = 0;
   bool stop_ = false;
   bool complete_ = true;
 };

@@ -79,6 +79,8 @@ struct SolidGroupDecoder::State {
 SolidGroupDecoder::SolidGroupDecoder() : state_(new State) {}
 SolidGroupDecoder::~SolidGroupDecoder() = default;
 
+bool SolidGroupDecoder::ended() const { return state_->ended && !state_->spent; }
+
 bool SolidGroupDecoder::Decode(String& block, int64_t max_output) {
   SolidChunkHead head;
   State& s = *state_;

@@ -71,6 +71,8 @@ class SolidGroupDecoder {
   // above kMaxSolidDictionary, a stream error, an output of another size, stream bytes
   // left over, or an end mark in the wrong place. After a failure the decoder is spent.
   bool Decode(String& block, int64_t max_output);
+  // True once the group's last chunk has decoded (the end mark came).
+  bool ended() const;
 
   // Decodes the stream bytes of a chunk, appending what they give to out, for a builder
   // that needs to learn the output size of a chunk it cuts. props: the group's first

@@ -25,7 +25,7 @@ class ComponentsWin32 : public ComponentServices {
     HMODULE module = nullptr;
     ComRegistration outcome = ComRegistration::kLoadFailed;
     // Loading runs the server's own start-up code: it is guarded with the call. A server
-    // that faulted stays loaded, as its state is unknown.
+    // that faulted is still unloaded (guarded as well), so that its file stays free.
     auto call = [&] {
       // The server's own folder is searched for its dependencies.
       module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -37,9 +37,13 @@ class ComponentsWin32 : public ComponentServices {
         *result = static_cast<int32_t>(reg());
         outcome = ComRegistration::kCalled;
       }
-      FreeLibrary(module);
     };
-    return RunGuarded(call) ? outcome : ComRegistration::kCrashed;
+    const bool completed = RunGuarded(call);
+    auto unload = [&] {
+      if (module) FreeLibrary(module);
+    };
+    RunGuarded(unload);
+    return completed ? outcome : ComRegistration::kCrashed;
   }
 
   int32_t RunRegsvr32(const String& path, bool unregister) override {

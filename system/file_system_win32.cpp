@@ -203,7 +203,9 @@ class FileSystemWin32 : public FileSystem {
 
   bool FolderExists(const String& path) override {
     // Making the folder current proves it is a folder one can enter; a folder that
-    // denies entering still exists.
+    // denies entering still exists. A drive without its medium answers without a
+    // system box.
+    QuietCriticalErrors quiet;
     wchar_t saved[MAX_PATH * 2] = {};
     DWORD n = GetCurrentDirectoryW(MAX_PATH * 2, saved);
     bool entered = SetCurrentDirectoryW(Wide(path).c_str()) != 0;

@@ -19,6 +19,9 @@ void SetInstallerWindowTitle(InstallContext& context, const String& title);
 // Repaints the whole window after a change to its settings.
 void RefreshInstallerWindow(InstallContext& context);
 
+// Brings the window to the foreground (after other programs were asked to close).
+void BringInstallerWindowForward(InstallContext& context);
+
 // Whether a font of that name is installed; answers are cached for the run.
 bool IsFontInstalled(const String& name);
 

@@ -9,6 +9,7 @@ void SetInstallerWindowTitle(InstallContext& context, const String& title) {
   context.window.alternative_title = title;
 }
 void RefreshInstallerWindow(InstallContext&) {}
+void BringInstallerWindowForward(InstallContext&) {}
 bool IsFontInstalled(const String&) { return false; }
 
 }  // namespace tess

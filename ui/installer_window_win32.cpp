@@ -350,4 +350,8 @@ void RefreshInstallerWindow(InstallContext& context) {
   }
 }
 
+void BringInstallerWindowForward(InstallContext& context) {
+  if (HWND window = static_cast<HWND>(context.installer_window)) SetForegroundWindow(window);
+}
+
 }  // namespace tess

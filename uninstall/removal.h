@@ -127,8 +127,10 @@ struct Removal {
   // --- What the run produces
   PathContext path_context;
   ErrorReport report;
-  UninstallList left;            // what could not be removed, for the rewrite
-  Array<String> msi_left;        // MSI lines whose removal failed
+  UninstallList left;      // what could not be removed, for the rewrite
+  Array<String> msi_left;  // MSI lines whose removal failed
+  // Lower-case paths of those packages: their files stay for the next run's removal.
+  Vector<String> kept_packages;
   Vector<String> deleted_files;  // lower-case paths
   Array<String> folders;         // the body's folder lines, without "~"
   bool cancelled = false;        // a program-closing request was cancelled

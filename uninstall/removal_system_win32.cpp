@@ -130,17 +130,23 @@ class Win32Removal : public RemovalSystem {
     }
     // The server's code runs under the fault guard: a server that faults is passed over
     // like one that fails, and the removal goes on.
+    // A server that faulted is still unloaded (guarded as well), so that its file can be
+    // deleted.
     const std::wstring wide = Wide(path);
+    HMODULE module = nullptr;
     auto call = [&] {
-      HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+      module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
       if (!module) return;
       using Unregister = HRESULT(STDAPICALLTYPE*)();
       auto unregister = reinterpret_cast<Unregister>(
           reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
       if (unregister) unregister();
-      FreeLibrary(module);
     };
     RunGuarded(call);
+    auto unload = [&] {
+      if (module) FreeLibrary(module);
+    };
+    RunGuarded(unload);
   }
   void UnregisterTypeLibrary(const String& path) override {
     using Load = HRESULT(WINAPI*)(LPCOLESTR, ITypeLib**);

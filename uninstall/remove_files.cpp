@@ -5,6 +5,17 @@
 #include "uninstall/removal.h"
 
 namespace tess {
+namespace {
+
+bool IsKeptPackage(const Removal& r, const String& path) {
+  const String lowered = path.Lowered();
+  for (const String& kept : r.kept_packages) {
+    if (kept == lowered) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void RemoveFiles(Removal& r) {
   const Array<String>& lines = r.dat.body_lines;
@@ -19,6 +30,12 @@ void RemoveFiles(Removal& r) {
     r.ui.ShowFile(line);
     r.ui.SetProgress(11 + static_cast<int>(81.0 * i / count));
     if (!FileExists(r.fs, line)) continue;
+    // A package whose removal failed is what the next run removes it with: it stays
+    // listed with its line.
+    if (IsKeptPackage(r, line)) {
+      r.left.RecordUninstallPath(line, UninstallPathKind::kFile);
+      continue;
+    }
     if (DeleteFileWithOptions(r.fs, line, 0)) {
       r.deleted_files.Add(line.Lowered());
       continue;

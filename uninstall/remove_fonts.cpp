@@ -24,7 +24,8 @@ void RemoveFonts(Removal& r) {
       continue;
     }
     RegistryKey key(r.registry);
-    if (key.Open(RegistryRoot::kLocalMachine, fonts_key, kRegOpenExisting, kRightsReadWrite)) {
+    if (key.Open(RegistryRoot::kLocalMachine, fonts_key, kRegOpenExisting,
+                 kRightsReadWrite | r.ViewBits())) {
       key.DeleteValue(name);
     }
     r.system.RemoveFontFile(file);

@@ -28,6 +28,7 @@ void RemoveMsiPackages(Removal& r) {
                                    FileNamePart(package).c_str(), static_cast<int>(result),
                                    SystemErrorText(result).c_str()));
     r.msi_left.Add(line);
+    r.kept_packages.Add(package.Lowered());
   }
 }
 

@@ -1,4 +1,5 @@
-// Step G: single values that the installation registered (control-panel applets).
+// Step G: single values that the installation registered (control-panel applets), in
+// the installation's view.
 #include "uninstall/removal.h"
 
 namespace tess {
@@ -8,7 +9,9 @@ void RemoveRegistryLines(Removal& r) {
     const int32_t slash = line.FindLastByte('\\');
     if (slash <= 0) continue;
     RegistryKey key(r.registry);
-    if (!key.OpenPath(line.Left(slash), kRegOpenExisting, kRightsReadWrite)) continue;
+    if (!key.OpenPath(line.Left(slash), kRegOpenExisting, kRightsReadWrite | r.ViewBits())) {
+      continue;
+    }
     key.DeleteValue(line.Mid(slash + 1));
   }
 }

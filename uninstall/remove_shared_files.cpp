@@ -36,7 +36,7 @@ void RemoveSharedFiles(Removal& r) {
   if (list.empty()) return;
   RegistryKey counts(r.registry);
   if (!counts.Open(RegistryRoot::kLocalMachine, kSharedDllsKey, kRegOpenExisting,
-                   kRightsReadWrite)) {
+                   kRightsReadWrite | r.ViewBits())) {
     r.report.Append("REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
   }

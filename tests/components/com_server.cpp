@@ -2,8 +2,8 @@
 // class key a real server writes (its InprocServer32 path and threading model) under
 // the classes root; DllUnregisterServer removes that key again. Built in variants:
 // TESS_FIXTURE_FAILING returns a registration failure and writes nothing;
-// TESS_FIXTURE_CRASHING faults inside DllRegisterServer (a write through a null
-// pointer), as a broken server does; the 64-bit
+// TESS_FIXTURE_CRASHING faults inside DllRegisterServer and DllUnregisterServer (a
+// write through a null pointer), as a broken server does; the 64-bit
 // build (for the regsvr32 path) registers a class of its own.
 #include <windows.h>
 
@@ -63,6 +63,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
 }
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllUnregisterServer() {
+  if (kCrash) *nowhere = 1;
   RegDeleteKeyW(HKEY_CLASSES_ROOT, kServerKey);
   const LONG status = RegDeleteKeyW(HKEY_CLASSES_ROOT, kClassKey);
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : kClassFailure;

@@ -1,10 +1,12 @@
-"""Components a product registers, with real fixtures under Wine: an in-process COM
-server of our own (and one whose registration fails), a type library compiled by widl,
-a Windows Installer package built by wixl, a TrueType font, a control-panel applet, a
-driver INF, counted shared files and a bound executable. One product carries them all;
-it is installed twice (the second run must not count the shared files again) and
-removed with /u:. Each kind is checked after the installation, and after the removal
-the prefix is compared with its state before (every allowed difference named)."""
+"""Components a product registers, with real fixtures under Wine: in-process COM
+servers of our own (one that registers, one whose registration fails, one that faults),
+a type library compiled by widl, a Windows Installer package built by wixl, a TrueType
+font, a control-panel applet, a driver INF, counted shared files and a bound
+executable. One 32-bit product carries them all; it is installed twice (the second run
+must neither count the shared files again nor forget its font) and removed with /u:.
+A 64-bit product's COM servers go through the system's regsvr32. Each kind is checked
+after the installation, and after the removal the prefix is compared with its state
+before (every allowed difference named). All of it runs in one prefix group."""
 
 import re
 import time
@@ -190,7 +192,6 @@ def round_trip(driver, wine_prefix, installer):
     return state
 
 
-
 def listed_programs(wine_prefix):
     """Wine's list of installed programs (its uninstaller, which reads what the
     installer service and the engine register), as {key name: display name}."""
@@ -333,8 +334,9 @@ def test_shared_files_are_counted_once_per_product_and_released(round_trip):
                                      f'"{FAILING_SERVER}^"',
                                      f'"{TYPE_LIBRARY}\u00a9"', f'"{OWN_SHARED}"',
                                      f'"{OTHER_SHARED}"'])
-    # Removal: the files only this product used go with their counts; the other
-    # product's file stays with its own count.
+    # Removal: the files only this product used go with their counts (the server that
+    # faults in DllUnregisterServer too); the other product's file stays with its own
+    # count.
     assert removed["counts"] == {COM_SERVER: None, CRASHING_SERVER: None, FAILING_SERVER: None,
                                  TYPE_LIBRARY: None, OWN_SHARED: None,
                                  OTHER_SHARED: ("REG_DWORD", 1)}
@@ -377,6 +379,7 @@ INSTALL_DIR64 = "C:\\Products\\Component Demo 64"
 CLASS_KEY64 = "CLSID\\{5D3C0C59-4B1E-4C55-9E0A-2F6C9D1A7B11}"
 COM_SERVER64 = f"{SYSTEM_DIR}\\tess-fixture-com64.dll"  # the native System32 here
 FAILING_SERVER64 = f"{SYSTEM_DIR}\\tess-fixture-failing64.dll"
+APPLET64 = "Tessellon Fixture Applet 64"
 
 PROJECT64 = r'''
 [product]
@@ -398,6 +401,12 @@ kind = "system_com_server"
 source = "fixture-failing64.dll"
 name = "tess-fixture-failing64.dll"
 kind = "system_com_server"
+
+[[file]]
+source = "fixture-com64.dll"
+name = "fixture64.cpl"
+kind = "control_panel_applet"
+text = "Tessellon Fixture Applet 64"
 '''
 
 
@@ -417,16 +426,24 @@ def round_trip64(driver, wine_prefix, host_tools, mutate_tool, pytestconfig, tmp
     def server(view):
         return data(driver.reg_read("HKCR", f"{CLASS_KEY64}\\InprocServer32", "", view))
 
+    def system_lists():
+        """The applet and the server's count, in both views."""
+        return {view: (data(driver.reg_read("HKLM", APPLETS_KEY, APPLET64, view)),
+                       data(driver.reg_read("HKLM", SHARED_DLLS, COM_SERVER64, view)))
+                for view in (0, 64)}
+
     program = Program(wine_prefix.stage(installer, f"{BENCH_DIR}\\components64.exe"))
     state = {"install": run(driver, program.command(f'/a /d:"{INSTALL_DIR64}"'))}
     state["log"] = wine_prefix.host_path(
         f"{INSTALL_DIR64}\\Uninstall\\Install.LOG").read_bytes().decode("cp1252")
     state["installed"] = {view: server(view) for view in (0, 64)}
     state["file"] = wine_prefix.host_path(COM_SERVER64).exists()
+    state["lists"] = system_lists()
     state["removal"] = run(driver, f'"{INSTALL_DIR64}\\Uninstall\\Uninstall.exe" /a '
                                    f'/u:"{PRODUCT64}"')
     wait_for_self_deletion(wine_prefix, INSTALL_DIR64)
     state["removed"] = {view: server(view) for view in (0, 64)}
+    state["lists_after"] = system_lists()
     state["files"] = file_snapshot(wine_prefix) ^ files_before
     state["registry"] = registry_changes(registry_before, registry_snapshot(wine_prefix))
     return state
@@ -439,6 +456,10 @@ def test_64bit_com_server_registers_through_regsvr32_in_the_native_view(round_tr
     log = round_trip64["log"]
     assert f'Registering COM File "{COM_SERVER64}"...OK\r\n' in log
     # regsvr32's exit code for a server whose registration fails.
+    # The system's lists of a 64-bit installation are those of the native view.
+    assert round_trip64["lists"] == {
+        0: (None, None),
+        64: (("REG_SZ", f"{INSTALL_DIR64}\\fixture64.cpl"), ("REG_DWORD", 1))}
     failed = re.search(re.escape(f'Registering COM File "{FAILING_SERVER64}"...') +
                        r"FAILED, code (\d+)\r\n", log)
     assert failed and int(failed.group(1)) != 0, log
@@ -447,5 +468,6 @@ def test_64bit_com_server_registers_through_regsvr32_in_the_native_view(round_tr
 def test_64bit_com_server_is_unregistered_and_leaves_the_prefix_as_it_was(round_trip64):
     assert round_trip64["removal"] == (0, [])
     assert round_trip64["removed"] == {0: None, 64: None}
+    assert round_trip64["lists_after"] == {0: (None, None), 64: (None, None)}
     assert round_trip64["files"] == set()
     assert round_trip64["registry"] == []

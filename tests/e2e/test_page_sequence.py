@@ -1,8 +1,10 @@
 """The steps before the files as a person meets them, one table of cases: a fresh
-installation shows each page in order; an installed version is found through its
-Uninstall key, confirmed with the text for the same, an older or a newer version, and
-its location reused without a directory or start-menu page; an installed version below
-the minimum must be uninstalled first, with its page even in an unattended run, and
+installation shows each page in order; the programs the package lists are closed or
+the user is asked to close them; an installed version is found through its Uninstall
+key, confirmed with the text for the same, an older or a newer version (and the
+upgrade or reinstall batch follows), warned about below the warn-below version, and its
+location reused without a directory or start-menu page; an installed version below the
+minimum must be uninstalled first, with its page even in an unattended run, and
 Uninstall removes it through its registered command and starts this installer again;
 a directory named by a registry value (HKLM and HKCU) is used without a page, and its
 two errors end the run."""
@@ -250,6 +252,25 @@ def case_close_programs(driver, wine_prefix, tools, dialog_fixture):
     assert installed_version(driver, product) == "1.0"
 
 
+def case_warn_below(driver, wine_prefix, tools):
+    """An installed version below the warn-below version: after the question, an
+    OK/Cancel warning; Cancel ends the run without the cancel notice."""
+    product = "Seq Warn"
+    place = "C:\\Seq Warn"
+    install_silently(driver, installer(tools, wine_prefix, product, "1.0", "old\r\n"), place,
+                     product, "1.0")
+    program = installer(tools, wine_prefix, product, "2.0", "new\r\n",
+                        options=["warn_below_version = true"],
+                        run=['warn_below_version = "1.5"'])
+    code, rest = walk(driver, program.command(), [
+        (greeting(product), FORWARD),
+        (over_question(3, product, place), IDYES),
+        (("box", msg(20, product), msg(72, product)), 2),
+    ])
+    assert (code, rest) == (1, [])
+    assert installed_version(driver, product) == "1.0"
+
+
 def must_uninstall_pair(tools, wine_prefix, product):
     old = installer(tools, wine_prefix, product, "1.0", "old\r\n")
     new = installer(tools, wine_prefix, product, "2.0", "new\r\n",
@@ -329,6 +350,7 @@ CASES = [
     ("older-installed", case_version_texts, dict(installed="1.0", package="2.0", number=5)),
     ("newer-installed-declined", case_version_texts,
      dict(installed="3.0", package="2.0", number=6)),
+    ("warn-below-version", case_warn_below, {}),
     ("close-programs", case_close_programs, {}),
     ("must-uninstall-cancel", case_must_uninstall_cancel, {}),
     ("must-uninstall", case_must_uninstall, {}),

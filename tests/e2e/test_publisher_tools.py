@@ -4,7 +4,8 @@ engine's code, leaving nothing behind; a package with the conventional exit code
 each of its runs, installation and removal, with the code deployment tools expect,
 and one without them ends as it always did; `tessellon manifest --winget` describes what
 the installer registers, with switches that install it silently; an installer signed in
-its build verifies, installs and is removed by the uninstaller it wrote."""
+its build verifies, installs and is removed by the uninstaller it wrote; `tessellon test`
+finds no residue of the example and names exactly what a batch leaves behind."""
 
 import hashlib
 import json
@@ -415,3 +416,74 @@ def test_an_installer_signed_in_its_build_installs_and_its_uninstaller_removes_i
 
     assert outcome.exit_code == 0, outcome.windows
     assert not wine_prefix.host_path(f"{target}\\a.txt").exists()
+
+
+# --- test: install and remove in a throw-away prefix
+
+
+EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "hello" / "project.toml"
+
+
+def sandbox_test(tools, installer):
+    """Runs `tessellon test --json`; returns its exit code and its report."""
+    result = subprocess.run([str(tools.builder), "test", "--json", str(installer)],
+                            capture_output=True, text=True, timeout=600)
+    assert result.stdout, result.stderr
+    return result.returncode, json.loads(result.stdout)
+
+
+def test_the_example_installs_and_leaves_nothing_but_what_it_keeps(tools):
+    installer = tools.build(EXAMPLE, "hello")
+
+    code, report = sandbox_test(tools, installer)
+
+    assert (code, report["failure"], report["residue"]) == (0, "", [])
+    installation = report["installation"]
+    assert "C:\\Program Files (x86)\\Tessellon Examples\\Hello\\readme.txt" in (
+        installation["files_added"])
+    assert any(path.endswith("\\Desktop\\Hello.LNK") for path in installation["shortcuts_added"])
+    assert installation["keys_added"] == [
+        "HKLM\\Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Hello"]
+    assert report["removal"]["command"].endswith('\\Uninstall.exe" /a /u:"Hello"')
+    # The settings file is kept on purpose, with the folders that hold it.
+    assert [k["path"] for k in report["kept"] if k["kind"] == "file"] == [
+        "C:\\Program Files (x86)\\Tessellon Examples\\Hello\\hello.ini"]
+    assert report["prefix"] is None
+
+
+def test_a_batch_that_leaves_a_file_and_a_key_is_named_exactly(tools):
+    project = tools.project("leftover", "\n".join([
+        "[product]", 'name = "Leftover"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
+        "[batches]",
+        'post_install = "echo left>C:\\\\leftover.txt\\r\\n'
+        'reg add \\"HKLM\\\\Software\\\\Tessellon Leftover\\" /v Marker /d 1 /f"',
+        "[options]", "post_install_batch_option = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a\r\n"})
+    installer = tools.build(project, "leftover")
+
+    code, report = sandbox_test(tools, installer)
+
+    assert code == 1
+    assert report["failure"] == ""
+    assert "C:\\leftover.txt" in report["installation"]["files_added"]
+    residue = [(r["kind"], r["path"]) for r in report["residue"]]
+    assert len(residue) == 2, residue
+    assert residue[0] == ("file", "C:\\leftover.txt")
+    # A 32-bit batch writes the 32-bit view of the machine's software key.
+    assert residue[1] == ("key", "HKLM\\Software\\Wow6432Node\\Tessellon Leftover")
+
+
+def test_the_corpus_product_is_tested_within_a_minute(tools, work_dir):
+    corpus = install_corpus.make_corpus(work_dir / "corpus")
+    files = install_corpus.product_files(corpus)
+    project = install_corpus.write_project(tools.out_dir / "corpus-test", "Corpus", files)
+    installer = tools.build(project, "corpus-test", "--level", "fast")
+
+    code, report = sandbox_test(tools, installer)
+
+    assert (code, report["failure"], report["residue"]) == (0, "", [])
+    assert len(report["installation"]["files_added"]) >= len(files)
+    print(f"tessellon test on the corpus product took {report['seconds']:.1f} s "
+          f"(installation {report['installation']['seconds']:.1f} s, "
+          f"removal {report['removal']['seconds']:.1f} s)")

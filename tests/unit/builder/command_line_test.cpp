@@ -39,7 +39,8 @@ TEST(CommandLine, BadCommandLinesNameTheOptionAndExitWithTwo) {
   };
   const Case cases[] = {
       {{"frob"},
-       "tessellon: unknown command 'frob'; expected build, inspect, verify, extract or manifest" +
+       "tessellon: unknown command 'frob'; expected build, inspect, verify, extract, manifest or "
+       "test" +
            top},
       {{"--frob"}, "tessellon: unknown option --frob" + top},
       {{"build", kProject, "--frob", "-o", "a.exe"}, "tessellon: unknown option --frob" + build},

@@ -30,7 +30,8 @@ std::vector<ArchiveEntry> Entries(int count) {
     common += static_cast<char>(seed >> 24);
   }
   for (int i = 0; i < count; ++i) {
-    entries[i].record.name = String::Format("dir\\file%d.bin", i);
+    // Each file a family of its own, so that groups may begin at any of them.
+    entries[i].record.name = String::Format("dir\\file%dx.bin", i);
     std::string own;
     for (int k = 0; k < 1500; ++k) {
       seed = seed * 1103515245 + 12345;
@@ -213,25 +214,32 @@ TEST(SolidArchive, DamagedStreamsEndWithTheChunkCodes) {
   }
 }
 
-TEST(SolidArchive, DecodingAheadStaysWithinItsBudget) {
-  const Archive a = Build(40, 2, 2000);
+TEST(SolidArchive, DecodingAheadStaysWithinItsBudgetAndItsLiveGroups) {
+  const Archive a = Build(40, 4, 2000);
   ArchiveView view;
   view.data = a.data.bytes();
   view.length = a.data.length();
-  // A budget of one byte: every lane holds one chunk at most, and all still arrives.
-  ChunkPipeline pipeline(view, Options(true, true), true, 1);
-  EXPECT_EQ(pipeline.threads(), 2);
-  int64_t position = 0, total = 0;
-  while (position < view.length) {
-    String bytes;
-    int64_t end = 0;
-    ASSERT_EQ(pipeline.Take(position, &bytes, &end), kPackageOk);
-    total += bytes.length();
-    position = end;
-  }
   int64_t expected = 0;
   for (int32_t s : a.sizes) expected += s;
-  EXPECT_GT(total, expected);  // the contents and their record fields
+  // A budget of one byte: every lane holds one chunk at most, and all still arrives.
+  for (int64_t budget : {int64_t{1}, kDecodeAheadBudget}) {
+    SCOPED_TRACE(budget);
+    ChunkPipeline pipeline(view, Options(true, true), true, budget);
+    int64_t position = 0, total = 0;
+    while (position < view.length) {
+      String bytes;
+      int64_t end = 0;
+      ASSERT_EQ(pipeline.Take(position, &bytes, &end), kPackageOk);
+      total += bytes.length();
+      position = end;
+    }
+    EXPECT_GT(total, expected);  // the contents and their record fields
+    EXPECT_EQ(pipeline.threads(), 4);
+    EXPECT_TRUE(pipeline.Complete());
+    // Four groups, never more than two of them (and their dictionaries) at once.
+    EXPECT_GE(pipeline.peak_live_groups(), 1);
+    EXPECT_LE(pipeline.peak_live_groups(), kMaxLiveGroups);
+  }
 }
 
 }  // namespace

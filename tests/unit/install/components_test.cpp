@@ -132,6 +132,32 @@ TEST_F(ComponentsTest, SharedFilesAreCountedOncePerProduct) {
   EXPECT_EQ(count("C:\\s\\new.dll"), 1u);
 }
 
+TEST(ComponentViews, TheSystemsListsAreThoseOfTheInstallationsView) {
+  // A 32-bit engine on 64-bit Windows: a 32-bit installation's entries land in the
+  // redirected view, a 64-bit installation's in the native one.
+  for (const bool product_64bit : {false, true}) {
+    SCOPED_TRACE(product_64bit);
+    MemoryRegistry wow64(true);
+    FakeComponents services;
+    ErrorReport errors;
+    ComponentJob job(wow64, services, errors);
+    job.product_64bit = product_64bit;
+    RegisterApplet(job, "C:\\App\\acme.cpl", "Acme");
+    RegisterFont(job, "Acme Sans", "acmesans.ttf", false);
+    String shared;
+    CountSharedFiles(job, {"C:\\Windows\\System32\\acme.dll^"}, shared);
+    const String prefix = product_64bit ? "Software\\" : "Software\\Wow6432Node\\";
+    auto has = [&](const char* key, const char* name) {
+      String bytes;
+      return wow64.GetValue(RegistryRoot::kLocalMachine, prefix + (String(key).Mid(9)), name,
+                            nullptr, &bytes);
+    };
+    EXPECT_TRUE(has(kAppletsKey, "Acme"));
+    EXPECT_TRUE(has(kFontsKeyNt, "Acme Sans"));
+    EXPECT_TRUE(has(kSharedDllsKey, "C:\\Windows\\System32\\acme.dll"));
+  }
+}
+
 TEST_F(ComponentsTest, AppletsFontsAndDriversAreRecordedForRemoval) {
   RegisterApplet(job, "C:\\Windows\\system32\\acme.cpl", "");
   EXPECT_EQ(job.registry_lines[0], String("\\HKLM\\") + kAppletsKey + "\\acme.cpl");

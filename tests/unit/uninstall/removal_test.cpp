@@ -164,6 +164,30 @@ TEST_F(RemovalTest, MsiRestartResultsAreSuccesses) {
   }
 }
 
+TEST_F(RemovalTest, APackageWhoseRemovalFailedStaysForTheNextRun) {
+  record.msi_lines.Add("\"C:\\App\\Setup.msi\",2");
+  Install({"C:\\App\\a.txt", "C:\\App\\setup.msi"});
+  system.msi_result = 1603;
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  EXPECT_FALSE(RemoveProduct(removal));
+  EXPECT_FALSE(drive.Exists("C:\\App\\a.txt"));
+  EXPECT_TRUE(drive.Exists("C:\\App\\setup.msi"));
+  UninstallDatContents left = ReadUninstallDat(drive.Read("C:\\App\\Uninstall.DAT").c_str());
+  ASSERT_GE(left.body_lines.size(), 1);
+  EXPECT_EQ(left.body_lines[0], "C:\\App\\setup.msi");
+  EXPECT_EQ(left.msi_lines, (Array<String>{"\"C:\\App\\Setup.msi\",2"}));
+
+  // The next run removes the package from its file, then the file.
+  system.msi_result = 0;
+  Removal again(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(again).ok);
+  EXPECT_TRUE(RemoveProduct(again));
+  EXPECT_EQ(system.msi_removed.back(), "C:\\App\\Setup.msi");
+  EXPECT_FALSE(drive.Exists("C:\\App\\setup.msi"));
+  EXPECT_FALSE(KeyExists());
+}
+
 TEST_F(RemovalTest, AFailedRewriteOfTheRecordIsReported) {
   Install({"C:\\App\\a.txt"});
   Removal removal(drive.fs(), registry, facts, ui, system);
