@@ -36,11 +36,12 @@ bool RestoreBackup(AssociationRemoval& r, RegistryKey& key, const String& path) 
   return true;
 }
 
-// True when the open key holds no subkeys and no value but its default one.
-bool OnlyDefaultLeft(RegistryKey& key) {
+// True when the open key holds no subkeys and no value but its default one (and the
+// value `also`, when given).
+bool OnlyDefaultLeft(RegistryKey& key, const String& also = String()) {
   if (key.HasSubkeys()) return false;
   for (const String& name : key.ValueNames()) {
-    if (!name.empty()) return false;
+    if (!name.empty() && name != also) return false;
   }
   return true;
 }
@@ -51,6 +52,22 @@ bool DeleteIfOnlyDefault(RegistryKey& parent, const String& name) {
   const bool remove = OnlyDefaultLeft(parent);
   parent.Close();
   return remove && parent.DeleteKey(name) == kRegDeleted;
+}
+
+// The type key's icon: its backup comes back; without one it goes when the product made
+// it, that is when the type key is the product's own or the icon key carries the
+// creation mark, and nothing else is left in it. An icon key a type had before the
+// installation stays, whether the association brought no icon or the same one.
+void RestoreOrDeleteIcon(AssociationRemoval& r, RegistryKey& type_key, const String& type,
+                         const String& mark) {
+  if (type_key.OpenSubkey("DefaultIcon", kRegOpenExisting, kRightsReadWrite) == kRegOpenFailed) {
+    return;
+  }
+  const bool restored = RestoreBackup(r, type_key, type + "\\DefaultIcon");
+  const bool own = !r.type_existed || type_key.ValueExists(mark);
+  const bool remove = !restored && own && OnlyDefaultLeft(type_key, mark);
+  type_key.Close();
+  if (remove) type_key.DeleteKey("DefaultIcon");
 }
 
 // Restores the subkey's backup; without one the subkey (our own) is deleted when nothing
@@ -108,7 +125,7 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
   const String mark = CreationMarkName(r.backup_name);
   r.type_existed = !key.ValueExists(mark);
   RestoreBackup(r, key, type);
-  RestoreOrDelete(r, key, type, "DefaultIcon");
+  RestoreOrDeleteIcon(r, key, type, mark);
   const String shell = type + "\\shell";
   if (key.OpenSubkey("shell", kRegOpenExisting, kRightsReadWrite) != kRegOpenFailed) {
     const bool shell_restored = RestoreBackup(r, key, shell);
@@ -212,7 +229,15 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
       if (!existing_type && !a.description.IsBlank()) {
         ReplaceDefault(key, type, written, job.backup_name, a.description);
       }
-      if (!a.icon.IsBlank() && key.OpenSubkey("DefaultIcon", 0, kRightsReadWrite)) {
+      // An icon key added to a type key that is not the product's own gets the creation
+      // mark, so that the removal can tell it from one the type had before.
+      const bool own_type = key.ValueExists(CreationMarkName(job.backup_name));
+      const int icon_opened = a.icon.IsBlank() ? int{kRegOpenFailed}
+                                               : key.OpenSubkey("DefaultIcon", 0, kRightsReadWrite);
+      if (icon_opened != kRegOpenFailed) {
+        if (icon_opened == kRegOpenedCreated && !own_type) {
+          key.WriteString(CreationMarkName(job.backup_name), "1");
+        }
         String icon = a.icon;
         if (job.expand) job.expand(icon);
         ReplaceDefault(key, type + "\\DefaultIcon", written, job.backup_name, icon);
