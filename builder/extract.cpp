@@ -139,7 +139,7 @@ const char* KindFolderName(FileKind kind) {
 }
 
 std::string ExtractPath(const FileRecord& record, std::string* problem) {
-  const std::string name = PackageTextUtf8(record.name.view());
+  const std::string name = FileNameUtf8(record.name.str());
   if (std::string why = RelativeNameProblem(name); !why.empty()) {
     *problem = "the file name '" + name + "' cannot be extracted: " + why;
     return "";
@@ -204,7 +204,7 @@ std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_o
   Json files = Json::array();
   for (const ExtractedFile& f : r.files) {
     files.push_back(Json{{"path", f.path},
-                         {"name", PackageTextUtf8(f.record.name)},
+                         {"name", FileNameUtf8(f.record.name)},
                          {"kind", KindFolderName(f.record.kind)},
                          {"size", f.record.size},
                          {"date", DateText(f.record.date)},

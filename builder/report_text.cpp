@@ -17,4 +17,8 @@ std::string PackageTextUtf8(std::string_view text) {
   return utf8.str();
 }
 
+std::string FileNameUtf8(std::string_view stored) {
+  return stored.starts_with('|') ? std::string(stored.substr(1)) : PackageTextUtf8(stored);
+}
+
 }  // namespace tess::builder

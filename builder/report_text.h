@@ -11,4 +11,8 @@ namespace tess::builder {
 // UTF-8 byte-order mark (which is dropped).
 std::string PackageTextUtf8(std::string_view text);
 
+// A file record's name or path as UTF-8: one that begins with "|" holds UTF-8 already
+// (the file layer's form for names beyond code page 1252), any other is code page 1252.
+std::string FileNameUtf8(std::string_view stored);
+
 }  // namespace tess::builder

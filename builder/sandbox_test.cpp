@@ -8,6 +8,7 @@
 
 #include "builder/installer_reader.h"
 #include "builder/json.h"
+#include "builder/report_text.h"
 #include "builder/run_program.h"
 #include "builder/utf8_path.h"
 #include "package/file_record.h"
@@ -259,9 +260,9 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   std::vector<std::string> kept_names;
   for (const FileSummary& f : package.files) {
     if (!(f.flags & kKeepOnUninstall)) continue;
-    const std::string& target = f.target;
+    const std::string name = FileNameUtf8(f.name), target = FileNameUtf8(f.target);
     if (target.empty() || target.back() == '\\') {
-      kept_names.push_back(target.empty() ? f.name : f.name.substr(f.name.rfind('\\') + 1));
+      kept_names.push_back(target.empty() ? name : name.substr(name.rfind('\\') + 1));
     } else {
       kept_names.push_back(target.substr(target.rfind('\\') + 1));
     }

@@ -12,13 +12,27 @@ String CreationMarkName(const String& backup_name) {
   return name + " Created";
 }
 
-// Puts a non-blank backup back as the open key's default value and deletes the backup.
-// True when there was one.
-bool RestoreBackup(RegistryKey& key, const String& backup_name) {
-  const String backup = key.ReadString(backup_name);
-  if (backup.IsBlank()) return false;
+// One removal of a product's associations. Several lines may name the same key, and
+// only the first of them (in the order of undoing) finds its backup.
+struct AssociationRemoval {
+  AssociationRemoval(RegistryBackend& backend, const String& backup)
+      : registry(backend), backup_name(backup) {}
+  RegistryBackend& registry;
+  const String& backup_name;
+  HashSet<String> restored;   // lower-cased paths below the classes root
+  bool type_existed = false;  // the current line's type key is not the product's own
+};
+
+// Puts a non-blank backup back as the open key (at `path`)'s default value and deletes
+// the backup. True when there was one. Below a type key that existed before the
+// installation, a key whose backup an earlier line put back also counts as restored:
+// it holds the value from before the installation and is not the product's to delete.
+bool RestoreBackup(AssociationRemoval& r, RegistryKey& key, const String& path) {
+  const String backup = key.ReadString(r.backup_name);
+  if (backup.IsBlank()) return r.type_existed && r.restored.Contains(path.Lowered());
   key.WriteString("", backup);
-  key.DeleteValue(backup_name);
+  key.DeleteValue(r.backup_name);
+  r.restored.Add(path.Lowered());
   return true;
 }
 
@@ -41,9 +55,10 @@ bool DeleteIfOnlyDefault(RegistryKey& parent, const String& name) {
 
 // Restores the subkey's backup; without one the subkey (our own) is deleted when nothing
 // else lives in it. True when the subkey is gone afterwards.
-bool RestoreOrDelete(RegistryKey& parent, const String& name, const String& backup_name) {
+bool RestoreOrDelete(AssociationRemoval& r, RegistryKey& parent, const String& parent_path,
+                     const String& name) {
   if (parent.OpenSubkey(name, kRegOpenExisting, kRightsReadWrite) == kRegOpenFailed) return true;
-  const bool restored = RestoreBackup(parent, backup_name);
+  const bool restored = RestoreBackup(r, parent, parent_path + "\\" + name);
   parent.Close();
   return !restored && DeleteIfOnlyDefault(parent, name);
 }
@@ -68,35 +83,41 @@ void ReleaseExtension(RegistryBackend& registry, const String& extension, const 
   if (empty) DeleteKeyAt(registry, RegistryRoot::kClassesRoot, extension, kRegDeleteOnlyIfEmpty, 0);
 }
 
-}  // namespace
-
-void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
-                           const String& verb, const String& backup_name) {
+// Undoes one association "extension~!~type~!~verb". A type name that holds a backslash
+// or begins with "." (a path into the classes root's shared keys, or an extension) is
+// passed over.
+void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const String& type,
+                           const String& verb) {
   if (extension.empty() || type.empty()) return;
   // A type key below the classes root's shared top-level keys is never touched.
   if (type.Contains("\\") || type.StartsWith('.')) return;
   bool extension_restored = false;
+  r.type_existed = false;
   {
-    RegistryKey ext(registry);
+    RegistryKey ext(r.registry);
     if (ext.Open(RegistryRoot::kClassesRoot, extension, kRegOpenExisting, kRightsReadWrite) !=
         kRegOpenFailed) {
-      extension_restored = RestoreBackup(ext, backup_name);
+      extension_restored = RestoreBackup(r, ext, extension);
     }
   }
-  RegistryKey key(registry);
+  RegistryKey key(r.registry);
   if (key.Open(RegistryRoot::kClassesRoot, type, kRegOpenExisting, kRightsReadWrite) ==
       kRegOpenFailed) {
     return;
   }
-  RestoreBackup(key, backup_name);
-  RestoreOrDelete(key, "DefaultIcon", backup_name);
+  const String mark = CreationMarkName(r.backup_name);
+  r.type_existed = !key.ValueExists(mark);
+  RestoreBackup(r, key, type);
+  RestoreOrDelete(r, key, type, "DefaultIcon");
+  const String shell = type + "\\shell";
   if (key.OpenSubkey("shell", kRegOpenExisting, kRightsReadWrite) != kRegOpenFailed) {
-    const bool shell_restored = RestoreBackup(key, backup_name);
+    const bool shell_restored = RestoreBackup(r, key, shell);
     bool verb_gone = true;
     if (!verb.empty() &&
         key.OpenSubkey(verb, kRegOpenExisting, kRightsReadWrite) != kRegOpenFailed) {
-      const bool verb_restored = RestoreBackup(key, backup_name);
-      const bool command_gone = RestoreOrDelete(key, "command", backup_name);
+      const String verb_path = shell + "\\" + verb;
+      const bool verb_restored = RestoreBackup(r, key, verb_path);
+      const bool command_gone = RestoreOrDelete(r, key, verb_path, "command");
       key.Close();
       verb_gone = !verb_restored && command_gone && DeleteIfOnlyDefault(key, verb);
     }
@@ -113,23 +134,27 @@ void RemoveFileAssociation(RegistryBackend& registry, const String& extension, c
   }
   // Only a type key this product created goes, once nothing but its description and
   // the creation mark is left in it.
-  const String mark = CreationMarkName(backup_name);
-  if (!key.ValueExists(mark) || key.HasSubkeys()) return;
+  if (r.type_existed || key.HasSubkeys()) return;
   for (const String& name : key.ValueNames()) {
     if (!name.empty() && name != mark) return;
   }
   key.CloseAll();
-  if (DeleteKeyAt(registry, RegistryRoot::kClassesRoot, type, 0, 0) != kRegDeleted) return;
-  if (!extension_restored) ReleaseExtension(registry, extension, type);
+  if (DeleteKeyAt(r.registry, RegistryRoot::kClassesRoot, type, 0, 0) != kRegDeleted) return;
+  if (!extension_restored) ReleaseExtension(r.registry, extension, type);
 }
 
-namespace {
-
-// Writes `value` as the open key's default value, keeping a differing, non-blank
-// earlier value under the backup name first. True when the write succeeded.
-bool ReplaceDefault(RegistryKey& key, const String& backup_name, const String& value) {
+// Writes `value` as the default value of the open key at `path`, keeping a differing,
+// non-blank earlier value under the backup name first. The value is the product's own,
+// and not kept, when this run already wrote the key or when a backup is already there
+// (saved by an earlier installation, it holds the value from before that one). True
+// when the write succeeded.
+bool ReplaceDefault(RegistryKey& key, const String& path, HashSet<String>& written,
+                    const String& backup_name, const String& value) {
   const String current = key.ReadString("");
-  if (!current.IsBlank() && current != value) key.WriteString(backup_name, current);
+  if (written.Add(path.Lowered()) && !current.IsBlank() && current != value &&
+      key.ReadString(backup_name).IsBlank()) {
+    key.WriteString(backup_name, current);
+  }
   return key.WriteString("", value);
 }
 
@@ -146,6 +171,7 @@ String AssociationBackupName(const String& display_name) {
 
 Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociation>& list) {
   Array<String> lines;
+  HashSet<String> written;  // lower-cased paths whose default value this run wrote
   for (const FileAssociation& a : list) {
     if (a.extension.empty()) continue;
     if (!a.language.empty() && !a.language.EqualsNoCase(job.language.c_str())) continue;
@@ -170,7 +196,7 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
           continue;
         }
       }
-      if (!existing_type) ReplaceDefault(ext, job.backup_name, type);
+      if (!existing_type) ReplaceDefault(ext, extension, written, job.backup_name, type);
       ext.CloseAll();
     } else if (existing_type) {
       job.errors.Append(String::Format("Association failed/key inaccessible:  \"%s\".\r\n\r\n",
@@ -184,22 +210,24 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
     if (opened != kRegOpenFailed) {
       if (opened == kRegOpenedCreated) key.WriteString(CreationMarkName(job.backup_name), "1");
       if (!existing_type && !a.description.IsBlank()) {
-        ReplaceDefault(key, job.backup_name, a.description);
+        ReplaceDefault(key, type, written, job.backup_name, a.description);
       }
       if (!a.icon.IsBlank() && key.OpenSubkey("DefaultIcon", 0, kRightsReadWrite)) {
         String icon = a.icon;
         if (job.expand) job.expand(icon);
-        ReplaceDefault(key, job.backup_name, icon);
+        ReplaceDefault(key, type + "\\DefaultIcon", written, job.backup_name, icon);
         key.Close();
       }
+      const String shell = type + "\\shell";
       if (key.OpenSubkey("shell", 0, kRightsReadWrite)) {
-        if (a.flags & 1) ReplaceDefault(key, job.backup_name, a.verb);
+        if (a.flags & 1) ReplaceDefault(key, shell, written, job.backup_name, a.verb);
         if (key.OpenSubkey(a.verb, 0, kRightsReadWrite)) {
-          ReplaceDefault(key, job.backup_name, a.verb_text);
+          ReplaceDefault(key, shell + "\\" + a.verb, written, job.backup_name, a.verb_text);
           if (key.OpenSubkey("command", 0, kRightsReadWrite)) {
             String command = a.command;
             if (job.expand) job.expand(command);
-            made = ReplaceDefault(key, job.backup_name, command);
+            made = ReplaceDefault(key, shell + "\\" + a.verb + "\\command", written,
+                                  job.backup_name, command);
           }
         }
       }
@@ -229,8 +257,9 @@ void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& line
   }
   // Undone in the reverse order of making: a later association of the same type kept
   // what an earlier one wrote as its backup.
+  AssociationRemoval removal(registry, backup_name);
   for (int32_t i = list.size() - 1; i >= 0; --i) {
-    RemoveFileAssociation(registry, list[i].extension, list[i].type, list[i].verb, backup_name);
+    RemoveFileAssociation(removal, list[i].extension, list[i].type, list[i].verb);
   }
   // A type shared by several extensions goes with the last of them; the extensions done
   // before it still name it.

@@ -42,13 +42,12 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 // installation created it (it carries the product's creation mark) and nothing else is
 // left in it, so keys and values that existed before the installation stay. The
 // extension key loses its default value only when that names the removed type, and is
-// deleted only when it is then empty. The lines are undone in reverse order, and a type
-// shared by several extensions is let go by all of them once it is gone.
+// deleted only when it is then empty. The lines are undone in reverse order; a key
+// whose backup one line put back stays for the others, and a type shared by several
+// extensions is let go by all of them once it is gone. A type name that holds a
+// backslash or begins with "." (a path into the classes root's shared keys, or an
+// extension) is passed over.
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name);
-// The same for one association. A type name that holds a backslash or begins with "."
-// (a path into the classes root's shared keys, or an extension) is passed over.
-void RemoveFileAssociation(RegistryBackend& registry, const String& extension, const String& type,
-                           const String& verb, const String& backup_name);
 
 }  // namespace tess

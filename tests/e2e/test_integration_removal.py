@@ -1,7 +1,8 @@
 """The product's integrations undone: the product of test_integrations (shortcuts in a
 start-menu folder of its own and on the desktop, registry items of several types in the
 machine's 32-bit view, the user's hive and every profile, two associations of one type,
-one of them on an extension that existed with a value of its own, the machine's PATH,
+one of them on an extension that existed with values of its own which a third
+association gives another type, the machine's PATH,
 firewall lines) installed twice and removed with `/a /u:`. Afterwards the file tree and
 the registry equal their state before the first installation except for what the
 product keeps on purpose ("Install.LOG" by its flag, a registry value marked to stay),
@@ -35,6 +36,15 @@ REMOVAL_PROJECT = PROJECT.replace(
     '\\\\HKCU\\\\Software\\\\Acme User,Mode,4,2,,\n'
     '\\\\HKAU\\\\Software\\\\Acme Profiles\n'
     '\\\\HKAU\\\\Software\\\\Acme Profiles,Text,2,%TEMP%\\\\acme,,\n')
+# A third association gives the extension that existed another type: its value from
+# before the installation is the backup both associations keep, and comes back.
+REMOVAL_PROJECT += r'''
+[[association]]
+extension = ".acmeold"
+type_name = "Acme.Other"
+verb = "open"
+command = "\"%InstallDir%\\app.exe\" /other \"%1\""
+'''
 assert REMOVAL_PROJECT.count("Acme Profiles") == 2 and "keep_install_log" in REMOVAL_PROJECT
 
 MACHINE = "[HKEY_LOCAL_MACHINE\\Software"
@@ -68,6 +78,7 @@ def removed(driver, wine_prefix, installer):
     """The prefix before the first installation, after two, and after the removal."""
     wine_prefix.run(["reg", "add", "HKCR\\.acmeold", "/v", "Content Type", "/d", "text/old",
                      "/f"], check=True)
+    wine_prefix.run(["reg", "add", "HKCR\\.acmeold", "/ve", "/d", "Old.Type", "/f"], check=True)
     state = {"files": file_snapshot(wine_prefix), "registry": registry_snapshot(wine_prefix),
              "environment": export(wine_prefix, f"HKLM\\{ENVIRONMENT}"),
              "path": path_value(driver), "temp": temp_folders(wine_prefix)}
@@ -80,6 +91,7 @@ def removed(driver, wine_prefix, installer):
     state["programs"] = folders["Programs"]
     state["installed_links"] = [lnkinfo(wine_prefix.host_path(link)) for link in state["links"]]
     state["log"] = install_log(wine_prefix)
+    state["backup"] = driver.reg_read("HKCR", ".acmeold", "Acme Tool Backup", 0)
     state["record"] = wine_prefix.host_path(f"{PRODUCT_DIR}\\Uninstall\\Uninstall.DAT").read_bytes()
     state["removal"] = run_to_end(driver, f'"{UNINSTALLER}" /a /u:"{PRODUCT}"', timeout=120)
     assert wait_until(lambda: not wine_prefix.host_path(UNINSTALLER).exists())
@@ -117,9 +129,12 @@ def test_the_registry_is_as_before_but_for_the_kept_value(wine_prefix, removed):
 def test_the_extension_that_existed_keeps_its_own_value(driver, removed):
     assert b"[Associations]\r\n.acmedoc~!~Acme.Document~!~open\r\n" in removed["record"]
     assert driver.reg_read("HKCR", ".acmeold", "Content Type", 0)["data"] == "text/old"
-    assert driver.reg_read("HKCR", ".acmeold", "", 0) is None
+    assert removed["backup"]["data"] == "Old.Type"
+    assert driver.reg_read("HKCR", ".acmeold", "", 0)["data"] == "Old.Type"
+    assert driver.reg_read("HKCR", ".acmeold", "Acme Tool Backup", 0) is None
     assert driver.reg_list("HKCR", ".acmedoc", 0) is None
-    assert driver.reg_list("HKCR", "Acme.Document", 0) is None
+    for created in ("Acme.Document", "Acme.Other"):
+        assert driver.reg_list("HKCR", created, 0) is None
 
 
 def test_path_is_the_same_bytes_as_before(wine_prefix, driver, removed):

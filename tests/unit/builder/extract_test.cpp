@@ -77,6 +77,14 @@ std::vector<ArchiveEntry> Entries(bool streamed = false) {
       Entry("common.dll", FileKind::kSharedFile, "shared"),
       Entry("face.ttf", FileKind::kFontFile, "font"),
       Entry("empty.dat", FileKind::kSystemFile, ""),
+      // A name beyond code page 1252, in the file layer's UTF-8 form.
+      Entry("|Gr\xC3\xBC\xC3\x9F"
+            "e\\\xE6\x97\xA5.txt",
+            FileKind::kAppFile, "utf-8"),
+      // The same letters in code page 1252.
+      Entry("Gr\xFC\xDF"
+            "e.txt",
+            FileKind::kAppFile, "1252"),
   };
   entries[0].record.attributes = 1;  // read-only
   entries[5].record.date = {};       // no date: the file keeps the time it was written
@@ -93,8 +101,16 @@ std::string Build(const std::vector<ArchiveEntry>& entries, ChunkStorage storage
 }
 
 TEST(Extract, EveryLevelGivesTheFilesWithTheirDatesBelowTheirKinds) {
-  const char* paths[] = {"app/readme.txt",    "app/bin/tool.dll", "app/data/big.bin",
-                         "shared/common.dll", "font/face.ttf",    "system/empty.dat"};
+  const char* paths[] = {"app/readme.txt",
+                         "app/bin/tool.dll",
+                         "app/data/big.bin",
+                         "shared/common.dll",
+                         "font/face.ttf",
+                         "system/empty.dat",
+                         "app/Gr\xC3\xBC\xC3\x9F"
+                         "e/\xE6\x97\xA5.txt",
+                         "app/Gr\xC3\xBC\xC3\x9F"
+                         "e.txt"};
   const auto written_at = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   struct Case {
     ChunkStorage storage;

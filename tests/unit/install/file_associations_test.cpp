@@ -93,6 +93,55 @@ TEST_F(AssociationsTest, WhatExistedBeforeSurvivesRemovalWithItsValues) {
   EXPECT_EQ(All(), before);
 }
 
+// One product writing the same key twice with different values (an extension given
+// two types, a type given two descriptions or default verbs, a verb of its own given
+// two texts, a command changed by a later installation) keeps the value from before
+// the installation as the backup, and the removal puts that value back or deletes
+// the key it added.
+TEST_F(AssociationsTest, ALaterWriteOfTheSameKeyKeepsTheFirstBackup) {
+  FileAssociation other_type = Acme("acme", "Other.Doc");
+  FileAssociation second_description = Acme();
+  second_description.description = "Acme document, second kind";
+  FileAssociation edit = Acme();
+  edit.verb = "edit";
+  FileAssociation edit_text = edit;
+  edit_text.verb_text = "&Edit";
+  FileAssociation new_command = Acme();
+  new_command.command = "\"C:\\App\\acme2.exe\" \"%1\"";
+  const struct {
+    const char* name;
+    const char* key;                       // the key whose earlier default value must come back
+    Array<FileAssociation> first, second;  // two installations; the second may be empty
+  } cases[] = {
+      {"extension given two types", ".acme", {Acme(), other_type}, {}},
+      {"type given two descriptions", "Acme.Doc", {Acme(), second_description}, {}},
+      {"type given two default verbs", "Acme.Doc\\shell", {Acme(), edit}, {}},
+      {"verb added to the type, given two texts", "Acme.Doc\\shell\\edit", {edit, edit_text}, {}},
+      {"command changed by a reinstallation",
+       "Acme.Doc\\shell\\open\\command",
+       {Acme()},
+       {new_command}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg = MemoryRegistry();
+    // Every key the first association writes existed with a value of its own.
+    Seed(".acme", "", "Old.Doc");
+    Seed("Acme.Doc", "", "Old description");
+    Seed("Acme.Doc\\DefaultIcon", "", "old.exe,1");
+    Seed("Acme.Doc\\shell", "", "print");
+    Seed("Acme.Doc\\shell\\open", "", "Old open");
+    Seed("Acme.Doc\\shell\\open\\command", "", "old.exe");
+    const std::string before = All();
+    const String earlier = Default(c.key);
+    Array<String> lines = Make(c.first);
+    if (!c.second.empty()) lines = Make(c.second);
+    EXPECT_STREQ(Default(c.key, "AcmeTool1 Backup").c_str(), earlier.c_str());
+    Remove(lines);
+    EXPECT_EQ(All(), before);
+  }
+}
+
 TEST_F(AssociationsTest, ExistingTypeIsExtendedButNotRenamed) {
   Seed(".log", "", "txtfile");
   Seed("txtfile", "", "Text Document");
