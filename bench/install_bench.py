@@ -26,7 +26,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -106,8 +105,7 @@ def main(argv):
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-bench-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "install-bench")
     corpus = install_corpus.make_corpus(args.corpus)
     files = install_corpus.product_files(corpus)
     total = sum(f.size for f in files)

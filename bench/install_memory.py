@@ -26,7 +26,6 @@ import datetime
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -115,8 +114,7 @@ def main(argv):
     parser.add_argument("--work", default=None)
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-memory-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "install-memory")
     corpus = install_corpus.make_corpus(args.corpus)
     if args.product == "corpus":
         files = install_corpus.product_files(corpus)

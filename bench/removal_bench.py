@@ -22,7 +22,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path, PureWindowsPath
 
@@ -91,8 +90,7 @@ def main(argv):
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-removal-bench-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "removal-bench")
     corpus = install_corpus.make_corpus(args.corpus)
     files = install_corpus.product_files(corpus)
     total = sum(f.size for f in files)

@@ -380,6 +380,14 @@ def running_prefix(wine_dir, work, remove=None):
             shutil.rmtree(remove, ignore_errors=True)
 
 
+def scratch_folder(work, name):
+    """For the benchmark scripts: the folder given with --work (made if missing), else a
+    new temporary one named after the script."""
+    work = Path(work or tempfile.mkdtemp(prefix=f"tess-{name}-")).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    return work
+
+
 def add_bench_arguments(parser):
     """The options every benchmark script takes besides its engine."""
     parser.add_argument("--uidriver", required=True)
