@@ -12,8 +12,9 @@ namespace tess::builder {
 
 ProgramResult RunProgram(const ProgramCall& call) {
   ProgramResult result;
-  if (call.argv.empty() || !call.environment.empty() || call.timeout_seconds > 0) {
-    result.error = "this builder starts programs only without settings or time limits";
+  if (call.argv.empty() || !call.environment.empty() || !call.input.empty() ||
+      call.timeout_seconds > 0) {
+    result.error = "this builder starts programs only without settings, input or time limits";
     return result;
   }
   std::vector<std::string> quoted;
@@ -44,6 +45,10 @@ ProgramResult RunProgram(const ProgramCall& call) {
   result.exit_code = static_cast<int>(code);
   return result;
 }
+
+void CatchInterrupts(bool) {}
+
+int InterruptSignal() { return 0; }
 
 int StartXvfb(const std::filesystem::path&, std::string*, std::string* error) {
   *error = "there is no Xvfb on Windows";
