@@ -42,10 +42,10 @@ void SignInstaller(const fs::path& installer, const SigningRequest& request) {
   ProgramCall call;
   call.argv = {"osslsigncode", "sign",
                "-h",           "sha256",
-               "-certs",       request.certificate.string(),
-               "-key",         request.key.string(),
-               "-in",          installer.string(),
-               "-out",         signed_copy.string()};
+               "-certs",       PathToUtf8(request.certificate),
+               "-key",         PathToUtf8(request.key),
+               "-in",          PathToUtf8(installer),
+               "-out",         PathToUtf8(signed_copy)};
   call.output = log;
   call.timeout_seconds = 300;
   const ProgramResult result = RunProgram(call);
