@@ -1,8 +1,8 @@
 #include "ui/ui_text_win32.h"
 
+#include "core/shown_text.h"
 #include "core/wide_text.h"
 #include "engine/install_context.h"
-#include "ui/shown_text.h"
 
 namespace tess {
 namespace {

@@ -1,8 +1,8 @@
 // Texts shown in a window may hold a path in the engine's marked form: "|" and UTF-8,
-// alone or set into a message ("Not installed: |C:\...").  Converting such a text as a
-// whole from the language's code page would show the UTF-8 bytes as stray letters, so
-// the text is cut into pieces: the marked paths, whose "|" is dropped and whose bytes
-// are UTF-8, and the rest, in the language's code page.
+// alone or set into a message ("Not installed: |C:\..."). Converting such a text as a
+// whole from one code page would show the UTF-8 bytes as stray letters, so the text is
+// cut into pieces: the marked paths, whose "|" is dropped and whose bytes are UTF-8,
+// and the rest, in the text's own code page.
 #pragma once
 
 #include <cstddef>

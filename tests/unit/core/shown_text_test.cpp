@@ -1,8 +1,10 @@
-#include "ui/shown_text.h"
+#include "core/shown_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "core/wide_text.h"
 
 namespace tess {
 namespace {
@@ -48,6 +50,14 @@ TEST(ShownText, MarkedPathsAreCutOutOfTheirMessage) {
       {"|C:\\\xF0\x9F\x98\x80", "[C:\\\xF0\x9F\x98\x80]"},
   };
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+}
+
+// The whole conversion: the marked path from UTF-8, the message around it from the code
+// page (here 1252), the mark itself gone.
+TEST(ShownText, WideTextOfAMessageNamingAMarkedPath) {
+  EXPECT_EQ(ShownWideText("Unable to create process:\r\n\"|C:\\\xD0\x94\\x.exe\" /q \xE9"),
+            L"Unable to create process:\r\n\"C:\\\u0414\\x.exe\" /q \u00e9");
+  EXPECT_EQ(ShownWideText("caf\xE9"), L"caf\u00e9");
 }
 
 }  // namespace

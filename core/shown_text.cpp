@@ -1,4 +1,4 @@
-#include "ui/shown_text.h"
+#include "core/shown_text.h"
 
 namespace tess {
 namespace {
