@@ -5,6 +5,26 @@
 namespace tess {
 namespace {
 
+// The registry paths one run has dealt with; few, so a list will do.
+class PathList {
+ public:
+  bool Contains(const String& path) const {
+    for (const String& p : paths_) {
+      if (p.EqualsNoCase(path.c_str())) return true;
+    }
+    return false;
+  }
+  // False when the path was already there.
+  bool Add(const String& path) {
+    if (Contains(path)) return false;
+    paths_.Add(path);
+    return true;
+  }
+
+ private:
+  Array<String> paths_;
+};
+
 // The value that marks a type key as made by this product's installation.
 String CreationMarkName(const String& backup_name) {
   String name = backup_name;
@@ -19,7 +39,7 @@ struct AssociationRemoval {
       : registry(backend), backup_name(backup) {}
   RegistryBackend& registry;
   const String& backup_name;
-  HashSet<String> restored;   // lower-cased paths below the classes root
+  PathList restored;          // paths below the classes root
   bool type_existed = false;  // the current line's type key is not the product's own
 };
 
@@ -29,18 +49,19 @@ struct AssociationRemoval {
 // it holds the value from before the installation and is not the product's to delete.
 bool RestoreBackup(AssociationRemoval& r, RegistryKey& key, const String& path) {
   const String backup = key.ReadString(r.backup_name);
-  if (backup.IsBlank()) return r.type_existed && r.restored.Contains(path.Lowered());
+  if (backup.IsBlank()) return r.type_existed && r.restored.Contains(path);
   key.WriteString("", backup);
   key.DeleteValue(r.backup_name);
-  r.restored.Add(path.Lowered());
+  r.restored.Add(path);
   return true;
 }
 
-// True when the open key holds no subkeys and no value but its default one.
-bool OnlyDefaultLeft(RegistryKey& key) {
+// True when the open key holds no subkeys and no value but its default one (and the
+// value `also`, when given).
+bool OnlyDefaultLeft(RegistryKey& key, const String& also = String()) {
   if (key.HasSubkeys()) return false;
   for (const String& name : key.ValueNames()) {
-    if (!name.empty()) return false;
+    if (!name.empty() && name != also) return false;
   }
   return true;
 }
@@ -51,6 +72,22 @@ bool DeleteIfOnlyDefault(RegistryKey& parent, const String& name) {
   const bool remove = OnlyDefaultLeft(parent);
   parent.Close();
   return remove && parent.DeleteKey(name) == kRegDeleted;
+}
+
+// The type key's icon: its backup comes back; without one it goes when the product made
+// it, that is when the type key is the product's own or the icon key carries the
+// creation mark, and nothing else is left in it. An icon key a type had before the
+// installation stays, whether the association brought no icon or the same one.
+void RestoreOrDeleteIcon(AssociationRemoval& r, RegistryKey& type_key, const String& type,
+                         const String& mark) {
+  if (type_key.OpenSubkey("DefaultIcon", kRegOpenExisting, kRightsReadWrite) == kRegOpenFailed) {
+    return;
+  }
+  const bool restored = RestoreBackup(r, type_key, type + "\\DefaultIcon");
+  const bool own = !r.type_existed || type_key.ValueExists(mark);
+  const bool remove = !restored && own && OnlyDefaultLeft(type_key, mark);
+  type_key.Close();
+  if (remove) type_key.DeleteKey("DefaultIcon");
 }
 
 // Restores the subkey's backup; without one the subkey (our own) is deleted when nothing
@@ -108,7 +145,7 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
   const String mark = CreationMarkName(r.backup_name);
   r.type_existed = !key.ValueExists(mark);
   RestoreBackup(r, key, type);
-  RestoreOrDelete(r, key, type, "DefaultIcon");
+  RestoreOrDeleteIcon(r, key, type, mark);
   const String shell = type + "\\shell";
   if (key.OpenSubkey("shell", kRegOpenExisting, kRightsReadWrite) != kRegOpenFailed) {
     const bool shell_restored = RestoreBackup(r, key, shell);
@@ -148,10 +185,10 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
 // and not kept, when this run already wrote the key or when a backup is already there
 // (saved by an earlier installation, it holds the value from before that one). True
 // when the write succeeded.
-bool ReplaceDefault(RegistryKey& key, const String& path, HashSet<String>& written,
+bool ReplaceDefault(RegistryKey& key, const String& path, PathList& written,
                     const String& backup_name, const String& value) {
   const String current = key.ReadString("");
-  if (written.Add(path.Lowered()) && !current.IsBlank() && current != value &&
+  if (written.Add(path) && !current.IsBlank() && current != value &&
       key.ReadString(backup_name).IsBlank()) {
     key.WriteString(backup_name, current);
   }
@@ -171,7 +208,7 @@ String AssociationBackupName(const String& display_name) {
 
 Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociation>& list) {
   Array<String> lines;
-  HashSet<String> written;  // lower-cased paths whose default value this run wrote
+  PathList written;  // the keys whose default value this run wrote
   for (const FileAssociation& a : list) {
     if (a.extension.empty()) continue;
     if (!a.language.empty() && !a.language.EqualsNoCase(job.language.c_str())) continue;
@@ -212,7 +249,15 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
       if (!existing_type && !a.description.IsBlank()) {
         ReplaceDefault(key, type, written, job.backup_name, a.description);
       }
-      if (!a.icon.IsBlank() && key.OpenSubkey("DefaultIcon", 0, kRightsReadWrite)) {
+      // An icon key added to a type key that is not the product's own gets the creation
+      // mark, so that the removal can tell it from one the type had before.
+      const bool own_type = key.ValueExists(CreationMarkName(job.backup_name));
+      const int icon_opened = a.icon.IsBlank() ? int{kRegOpenFailed}
+                                               : key.OpenSubkey("DefaultIcon", 0, kRightsReadWrite);
+      if (icon_opened != kRegOpenFailed) {
+        if (icon_opened == kRegOpenedCreated && !own_type) {
+          key.WriteString(CreationMarkName(job.backup_name), "1");
+        }
         String icon = a.icon;
         if (job.expand) job.expand(icon);
         ReplaceDefault(key, type + "\\DefaultIcon", written, job.backup_name, icon);

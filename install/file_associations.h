@@ -40,13 +40,14 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
 // it back; a subkey without a backup was written by the installation and goes when
 // nothing but its default value is left in it. A type key goes only when the
 // installation created it (it carries the product's creation mark) and nothing else is
-// left in it, so keys and values that existed before the installation stay. The
-// extension key loses its default value only when that names the removed type, and is
-// deleted only when it is then empty. The lines are undone in reverse order; a key
-// whose backup one line put back stays for the others, and a type shared by several
-// extensions is let go by all of them once it is gone. A type name that holds a
-// backslash or begins with "." (a path into the classes root's shared keys, or an
-// extension) is passed over.
+// left in it, so keys and values that existed before the installation stay; so does the
+// icon key of a type that existed, unless the installation added it (then it carries
+// the mark). The extension key loses its default value only when that names the removed
+// type, and is deleted only when it is then empty. The lines are undone in reverse
+// order; below a type that existed, a key whose backup one line put back stays for the
+// others. A type shared by several extensions is let go by all of them once it is gone.
+// A type name that holds a backslash or begins with "." (a path into the classes root's
+// shared keys, or an extension) is passed over.
 void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& lines,
                             const String& backup_name);
 

@@ -2,7 +2,8 @@
 start-menu folder of its own and on the desktop, registry items of several types in the
 machine's 32-bit view, the user's hive and every profile, two associations of one type,
 one of them on an extension that existed with values of its own which a third
-association gives another type, the machine's PATH,
+association gives another type, a verb added to a type that existed with its icon, the
+machine's PATH,
 firewall lines) installed twice and removed with `/a /u:`. Afterwards the file tree and
 the registry equal their state before the first installation except for what the
 product keeps on purpose ("Install.LOG" by its flag, a registry value marked to stay),
@@ -37,14 +38,28 @@ REMOVAL_PROJECT = PROJECT.replace(
     '\\\\HKAU\\\\Software\\\\Acme Profiles\n'
     '\\\\HKAU\\\\Software\\\\Acme Profiles,Text,2,%TEMP%\\\\acme,,\n')
 # A third association gives the extension that existed another type: its value from
-# before the installation is the backup both associations keep, and comes back.
+# before the installation is the backup both associations keep, and comes back. A fourth
+# adds a verb, and no icon, to the type another extension already had; the type keeps
+# its icon.
 REMOVAL_PROJECT += r'''
 [[association]]
 extension = ".acmeold"
 type_name = "Acme.Other"
 verb = "open"
 command = "\"%InstallDir%\\app.exe\" /other \"%1\""
+
+[[association]]
+extension = ".acmeseen"
+type_name = ""
+verb = "acmeview"
+verb_text = "View with Acme"
+command = "\"%InstallDir%\\app.exe\" /view \"%1\""
 '''
+SEEDED = [["HKCR\\.acmeold", "/v", "Content Type", "/d", "text/old"],
+          ["HKCR\\.acmeold", "/ve", "/d", "Old.Type"],
+          ["HKCR\\.acmeseen", "/ve", "/d", "Acme.Seen"],
+          ["HKCR\\Acme.Seen", "/ve", "/d", "Seen document"],
+          ["HKCR\\Acme.Seen\\DefaultIcon", "/ve", "/d", "seen.exe,2"]]
 assert REMOVAL_PROJECT.count("Acme Profiles") == 2 and "keep_install_log" in REMOVAL_PROJECT
 
 MACHINE = "[HKEY_LOCAL_MACHINE\\Software"
@@ -76,9 +91,8 @@ def export(wine_prefix, key):
 @pytest.fixture(scope="module")
 def removed(driver, wine_prefix, installer):
     """The prefix before the first installation, after two, and after the removal."""
-    wine_prefix.run(["reg", "add", "HKCR\\.acmeold", "/v", "Content Type", "/d", "text/old",
-                     "/f"], check=True)
-    wine_prefix.run(["reg", "add", "HKCR\\.acmeold", "/ve", "/d", "Old.Type", "/f"], check=True)
+    for key in SEEDED:
+        wine_prefix.run(["reg", "add", *key, "/f"], check=True)
     state = {"files": file_snapshot(wine_prefix), "registry": registry_snapshot(wine_prefix),
              "environment": export(wine_prefix, f"HKLM\\{ENVIRONMENT}"),
              "path": path_value(driver), "temp": temp_folders(wine_prefix)}
@@ -92,6 +106,7 @@ def removed(driver, wine_prefix, installer):
     state["installed_links"] = [lnkinfo(wine_prefix.host_path(link)) for link in state["links"]]
     state["log"] = install_log(wine_prefix)
     state["backup"] = driver.reg_read("HKCR", ".acmeold", "Acme Tool Backup", 0)
+    state["seen"] = driver.reg_read("HKCR", "Acme.Seen\\shell\\acmeview\\command", "", 0)
     state["record"] = wine_prefix.host_path(f"{PRODUCT_DIR}\\Uninstall\\Uninstall.DAT").read_bytes()
     state["removal"] = run_to_end(driver, f'"{UNINSTALLER}" /a /u:"{PRODUCT}"', timeout=120)
     assert wait_until(lambda: not wine_prefix.host_path(UNINSTALLER).exists())
@@ -135,6 +150,10 @@ def test_the_extension_that_existed_keeps_its_own_value(driver, removed):
     assert driver.reg_list("HKCR", ".acmedoc", 0) is None
     for created in ("Acme.Document", "Acme.Other"):
         assert driver.reg_list("HKCR", created, 0) is None
+    # The type that existed had the verb added and keeps its own icon.
+    assert removed["seen"]["data"] == f'"{PRODUCT_DIR}\\app.exe" /view "%1"'
+    assert driver.reg_read("HKCR", "Acme.Seen\\DefaultIcon", "", 0)["data"] == "seen.exe,2"
+    assert driver.reg_list("HKCR", "Acme.Seen\\shell", 0) is None
 
 
 def test_path_is_the_same_bytes_as_before(wine_prefix, driver, removed):

@@ -142,6 +142,39 @@ TEST_F(AssociationsTest, ALaterWriteOfTheSameKeyKeepsTheFirstBackup) {
   }
 }
 
+// A type key that existed keeps the icon it had, whether the association brings none or
+// the same one; an icon key the association added to it goes with the removal.
+TEST_F(AssociationsTest, AnIconOfATypeThatExistedStays) {
+  FileAssociation no_icon = Acme("log", "");
+  no_icon.icon = "";
+  FileAssociation same_icon = Acme("log", "");
+  same_icon.icon = "notepad.exe,1";
+  FileAssociation new_icon = Acme("log", "");
+  const struct {
+    const char* name;
+    bool had_icon;
+    FileAssociation association;
+  } cases[] = {
+      {"association without an icon", true, no_icon},
+      {"association with the same icon", true, same_icon},
+      {"icon added to the type", false, new_icon},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg = MemoryRegistry();
+    Seed(".log", "", "txtfile");
+    Seed("txtfile", "", "Text Document");
+    if (c.had_icon) Seed("txtfile\\DefaultIcon", "", "notepad.exe,1");
+    const std::string before = All();
+    Array<String> lines = Make({c.association});
+    // Installed twice: the icon key the first run added is still the product's own.
+    Make({c.association});
+    EXPECT_EQ(errors.text(), "");
+    Remove(lines);
+    EXPECT_EQ(All(), before);
+  }
+}
+
 TEST_F(AssociationsTest, ExistingTypeIsExtendedButNotRenamed) {
   Seed(".log", "", "txtfile");
   Seed("txtfile", "", "Text Document");
