@@ -26,7 +26,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -97,9 +96,7 @@ def check_tree(prefix, windows_dir, files):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--uidriver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    bench.add_bench_arguments(parser)
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--levels", default="fast,best,max,store",
@@ -108,8 +105,7 @@ def main(argv):
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-bench-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "install-bench")
     corpus = install_corpus.make_corpus(args.corpus)
     files = install_corpus.product_files(corpus)
     total = sum(f.size for f in files)
@@ -130,14 +126,8 @@ def main(argv):
         build_times[label] = timed(lambda: build_nsis(tree, out, compressor))
         installers[label] = out
 
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
     times = {label: [] for label in [*installers, "Wine xcopy", "host cp -r"]}
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work) as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         runner = Runner(prefix, driver)
         staged = {label: prefix.stage(path, f"C:\\bench\\{path.name}")
@@ -169,9 +159,6 @@ def main(argv):
                 runner.clear(dest)
             print(f"install_bench: run {run + 1} of {args.runs} done", flush=True)
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
 
     median = {label: statistics.median(values) for label, values in times.items()}
     print()

@@ -26,7 +26,6 @@ import datetime
 import shutil
 import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -104,9 +103,7 @@ def mib(n):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--uidriver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    bench.add_bench_arguments(parser)
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--content", choices=("corpus", "zeros"), default="corpus")
     parser.add_argument("--product", choices=("large", "corpus"), default="large")
@@ -117,8 +114,7 @@ def main(argv):
     parser.add_argument("--work", default=None)
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-install-memory-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "install-memory")
     corpus = install_corpus.make_corpus(args.corpus)
     if args.product == "corpus":
         files = install_corpus.product_files(corpus)
@@ -142,13 +138,7 @@ def main(argv):
                                args.chunk_size, args.archive_in_file, args.level)
     summary = inspect_chunk_count(args.builder, installer)
 
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work, remove=work / "wine") as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         base = measure(driver, prefix, baseline_installer, "C:\\dest\\tiny")
         peaks = measure(driver, prefix, installer, "C:\\dest\\memory")
@@ -156,10 +146,6 @@ def main(argv):
         if not landed.is_file() or landed.stat().st_size != landing_size:
             raise SystemExit(f"install_memory: {landing} did not arrive whole")
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
-        shutil.rmtree(work / "wine", ignore_errors=True)
 
     size = installer.stat().st_size
     print(f"installer: {size:,} bytes ({mib(size)}), level {args.level}, {what}, archive "

@@ -115,9 +115,7 @@ def mib(n):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--uidriver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    bench.add_bench_arguments(parser)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", default=None)
     args = parser.parse_args(argv)
@@ -126,14 +124,8 @@ def main(argv):
     pages = build(args.builder, args.engine, work / "pages", PASSWORD)
     plain = build(args.builder, args.engine, work / "unattended", "")
 
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
     results = {"unattended": [], "pages": []}
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work, remove=work / "wine") as prefix:
         exe = Path(args.uidriver).resolve()
         watcher = bench.Driver(prefix, exe).start()
         answerer = bench.Driver(prefix, exe).start()
@@ -146,10 +138,6 @@ def main(argv):
                 measure(watcher, answerer, f'"{staged_pages}"', interactive=True))
         watcher.stop()
         answerer.stop()
-    finally:
-        prefix.stop()
-        display.stop()
-        shutil.rmtree(work / "wine", ignore_errors=True)
 
     for name, runs in results.items():
         working = statistics.median(r["peak_working_set"] for r in runs)

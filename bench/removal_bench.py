@@ -22,7 +22,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path, PureWindowsPath
 
@@ -85,16 +84,13 @@ def temp_entries(prefix):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True)
-    parser.add_argument("--uidriver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    bench.add_bench_arguments(parser)
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
     args = parser.parse_args(argv)
 
-    work = Path(args.work or tempfile.mkdtemp(prefix="tess-removal-bench-")).resolve()
-    work.mkdir(parents=True, exist_ok=True)
+    work = bench.scratch_folder(args.work, "removal-bench")
     corpus = install_corpus.make_corpus(args.corpus)
     files = install_corpus.product_files(corpus)
     total = sum(f.size for f in files)
@@ -107,15 +103,9 @@ def main(argv):
     nsis = work / "nsis.exe"
     build_nsis(tree, files, nsis)
 
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
     times = {"ours": [], "NSIS": []}
     exits = {"ours": [], "NSIS": []}
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work) as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         runner = install_bench.Runner(prefix, driver)
         staged = {"ours": prefix.stage(ours, "C:\\bench\\ours.exe"),
@@ -144,9 +134,6 @@ def main(argv):
         time.sleep(10)
         residue = temp_entries(prefix) - temp_before
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
 
     print()
     print("| contender | program exit (median) | folder gone (median) | removal MB/s |")

@@ -106,9 +106,7 @@ def first_windows(driver, command):
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", action="append", required=True, help="NAME=PATH")
-    parser.add_argument("--uidriver", required=True)
-    parser.add_argument("--builder", required=True)
-    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
+    bench.add_bench_arguments(parser)
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args(argv)
 
@@ -116,14 +114,8 @@ def main(argv):
     engines = [e.split("=", 1) for e in args.engine]
     installers = {name: build(args.builder, Path(path).resolve(), work, name)
                   for name, path in engines}
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = bench.Prefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
     results = {}
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work, remove=work) as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         for name, installer in installers.items():
             staged = prefix.stage(installer, f"C:\\bench\\{installer.name}")
@@ -144,10 +136,6 @@ def main(argv):
                              statistics.median(shown) if shown else None,
                              m["exit_code"])
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
-        shutil.rmtree(work, ignore_errors=True)
 
     print(f"medians of {args.runs} runs, setup.exe /a of one small file under Wine:")
     for name, (peak, private, window, page, code) in results.items():

@@ -115,13 +115,15 @@ Command AddBuild(CLI::App& tool) {
       "Examples:\n"
       "  tessellon build examples/hello/project.toml -o hello-setup.exe\n"
       "  tessellon build --files dist --name Widget --level fast -o widget-setup.exe\n"
-      "  tessellon build project.toml -o setup.exe --sign-cert cert.pem --sign-key key.pem");
+      "  tessellon build project.toml -o setup.exe --sign-cert cert.pem --sign-key key.pem\n"
+      "  tessellon build project.toml -o setup.exe --sign-cert cert.pem --sign-key key.pem \\\n"
+      "      --sign-pass-file key.pass");
   struct Args {
     std::string project, engine, files, output, name, level;
     int64_t chunk_size = ContainerOptions{}.chunk_size;
     unsigned threads = 0;
     bool archive_in_file = false, strip_uninstaller = false, verify_checksums = false;
-    std::string sign_cert, sign_key;
+    std::string sign_cert, sign_key, sign_pass_file, sign_pass_env;
   };
   auto a = std::make_shared<Args>();
   c->add_option("PROJECT.toml", a->project, "The project file (docs/project-file.md)")
@@ -164,12 +166,23 @@ Command AddBuild(CLI::App& tool) {
                     "through osslsigncode")
           ->type_name("CERT")
           ->check(Existing(std::filesystem::file_type::regular));
-  CLI::Option* key = c->add_option("--sign-key", a->sign_key,
-                                   "The certificate's private key (PEM or DER, unencrypted)")
-                         ->type_name("KEY")
-                         ->check(Existing(std::filesystem::file_type::regular));
+  CLI::Option* key =
+      c->add_option("--sign-key", a->sign_key, "The certificate's private key (PEM or DER)")
+          ->type_name("KEY")
+          ->check(Existing(std::filesystem::file_type::regular));
   cert->needs(key);
   key->needs(cert);
+  CLI::Option* pass_file = c->add_option("--sign-pass-file", a->sign_pass_file,
+                                         "An encrypted key's password: the first line of FILE")
+                               ->type_name("FILE")
+                               ->check(Existing(std::filesystem::file_type::regular));
+  CLI::Option* pass_env =
+      c->add_option("--sign-pass-env", a->sign_pass_env,
+                    "An encrypted key's password: the value of the environment variable NAME")
+          ->type_name("NAME");
+  pass_file->needs(key);
+  pass_env->needs(key);
+  pass_file->excludes(pass_env);
 
   return {
       c, [a](std::ostream& out, std::ostream&) {
@@ -201,7 +214,8 @@ Command AddBuild(CLI::App& tool) {
         TerminalProgress progress;
         BuildSummary s = BuildInstaller(input, &progress);
         if (!a->sign_cert.empty()) {
-          SignInstaller(input.output, {PathFromUtf8(a->sign_cert), PathFromUtf8(a->sign_key)});
+          SignInstaller(input.output, {PathFromUtf8(a->sign_cert), PathFromUtf8(a->sign_key),
+                                       PathFromUtf8(a->sign_pass_file), a->sign_pass_env});
           s.installer_size = static_cast<int64_t>(std::filesystem::file_size(input.output));
         }
         out << PathToUtf8(input.output) << ": " << s.file_count << " files, " << s.content_size
@@ -373,6 +387,8 @@ Command AddTest(CLI::App& tool) {
             options.keep = a->keep;
             const SandboxReport report = RunSandboxTest(options);
             out << (a->json ? SandboxJson(report) : SandboxText(report));
+            // An interrupted run ends as the shell's convention for that signal.
+            if (report.interrupted_by != 0) return 128 + report.interrupted_by;
             return report.clean() ? kExitSuccess : kExitFailure;
           }};
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
-#include <set>
 #include <stdexcept>
 
 #include "builder/inspect.h"
@@ -84,15 +84,15 @@ class FileWriter : public RecordVisitor, public ContentSink {
 
   ContentSink* Open(const FileRecord& record) override {
     std::string problem;
-    std::string path = ExtractPath(record, &problem);
+    const std::string wanted = ExtractPath(record, &problem);
+    if (wanted.empty()) throw std::runtime_error(problem);
+    std::string path = paths_.Place(wanted, &problem);
     if (path.empty()) throw std::runtime_error(problem);
-    if (!seen_.insert(Lower(path)).second) {
-      throw std::runtime_error("two files of the package extract to " + path);
-    }
     report_->files.push_back(
         {path,
          {record.name.str(), record.kind, record.flags, record.attributes, record.date,
-          record.text.str(), record.target.str(), record.content_size}});
+          record.text.str(), record.target.str(), record.content_size},
+         path == wanted ? std::string() : wanted});
     if (!root_) return nullptr;
     current_ = *root_ / PathFromUtf8(path);
     fs::create_directories(current_.parent_path());
@@ -125,7 +125,7 @@ class FileWriter : public RecordVisitor, public ContentSink {
 
   const fs::path* root_;
   ExtractReport* report_;
-  std::set<std::string> seen_;
+  ExtractPaths paths_;
   fs::path current_;
   std::ofstream out_;
 };
@@ -140,13 +140,50 @@ const char* KindFolderName(FileKind kind) {
 
 std::string ExtractPath(const FileRecord& record, std::string* problem) {
   const std::string name = FileNameUtf8(record.name.str());
-  if (std::string why = RelativeNameProblem(name); !why.empty()) {
+  if (std::string why = RelativeNameProblem(record.name.view()); !why.empty()) {
     *problem = "the file name '" + name + "' cannot be extracted: " + why;
     return "";
   }
   std::string path = std::string(KindFolderName(record.kind)) + "/" + name;
   for (char& c : path)
     if (c == '\\') c = '/';
+  return path;
+}
+
+namespace {
+
+// "name~2.ext": the counter goes before the extension of the last component, so the
+// file keeps its type.
+std::string WithCounter(const std::string& path, int n) {
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot <= start) dot = path.size();
+  return path.substr(0, dot) + "~" + std::to_string(n) + path.substr(dot);
+}
+
+}  // namespace
+
+std::string ExtractPaths::Place(const std::string& wanted, std::string* problem) {
+  const std::string key = Lower(wanted);
+  // A folder of this path that an earlier file already holds as a file cannot be made.
+  for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
+    if (auto file = files_.find(key.substr(0, slash)); file != files_.end()) {
+      *problem = "two files of the package need " + file->second + " as a file and as a folder (" +
+                 file->second + ", " + wanted + ")";
+      return "";
+    }
+  }
+  std::string path = wanted;
+  for (int n = 2; files_.count(Lower(path)) || folders_.count(Lower(path)); ++n) {
+    path = WithCounter(wanted, n);
+  }
+  const std::string placed = Lower(path);
+  files_.emplace(placed, path);
+  for (size_t slash = placed.find('/'); slash != std::string::npos;
+       slash = placed.find('/', slash + 1)) {
+    folders_.insert(placed.substr(0, slash));
+  }
   return path;
 }
 
@@ -189,7 +226,9 @@ std::string ExtractText(const ExtractReport& r, const fs::path& dir, bool list_o
     char line[64];
     std::snprintf(line, sizeof line, "  %12d  %-19s  ", f.record.size,
                   DateText(f.record.date).c_str());
-    out += line + f.path + "\n";
+    out += line + f.path;
+    if (!f.clashes_with.empty()) out += "  (renamed: " + f.clashes_with + " is taken)";
+    out += "\n";
     bytes += f.record.size;
   }
   if (!r.ok()) {
@@ -203,13 +242,15 @@ std::string ExtractText(const ExtractReport& r, const fs::path& dir, bool list_o
 std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_only) {
   Json files = Json::array();
   for (const ExtractedFile& f : r.files) {
-    files.push_back(Json{{"path", f.path},
-                         {"name", FileNameUtf8(f.record.name)},
-                         {"kind", KindFolderName(f.record.kind)},
-                         {"size", f.record.size},
-                         {"date", DateText(f.record.date)},
-                         {"attributes", f.record.attributes},
-                         {"target", PackageTextUtf8(f.record.target)}});
+    files.push_back(
+        Json{{"path", f.path},
+             {"name", FileNameUtf8(f.record.name)},
+             {"kind", KindFolderName(f.record.kind)},
+             {"size", f.record.size},
+             {"date", DateText(f.record.date)},
+             {"attributes", f.record.attributes},
+             {"target", PackageTextUtf8(f.record.target)},
+             {"renamed_from", f.clashes_with.empty() ? Json(nullptr) : Json(f.clashes_with)}});
   }
   Json out = Json::object();
   out["ok"] = r.ok();

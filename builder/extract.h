@@ -8,6 +8,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,27 @@ const char* KindFolderName(FileKind kind);
 // is absolute or that Windows could not hold).
 std::string ExtractPath(const FileRecord& record, std::string* problem);
 
+// The paths given out during one extraction. Paths compare without case, as on
+// Windows, so "Read.me" and "READ.ME" are one file. A record whose path is taken
+// (records of the same name and kind that differ in their target, which can name
+// folders of the target machine) is written as "name~2.ext", "name~3.ext", ... in record
+// order, so every file comes out, the outcome depends only on the package and the
+// listing says which record was renamed. A path that needs an earlier file as a folder
+// cannot be written at all and is refused with both paths named.
+class ExtractPaths {
+ public:
+  // The path for the next record that wants `wanted`, or "" with *problem set.
+  std::string Place(const std::string& wanted, std::string* problem);
+
+ private:
+  std::map<std::string, std::string> files_;  // lower-cased path -> path as placed
+  std::set<std::string> folders_;             // lower-cased folders below the root
+};
+
 struct ExtractedFile {
   std::string path;  // below the extraction folder, "/"-separated, UTF-8
   FileSummary record;
+  std::string clashes_with;  // the path it wanted when that was taken, else ""
 };
 
 struct ExtractReport {

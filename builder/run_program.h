@@ -16,16 +16,32 @@ struct ProgramCall {
   // Where its standard output and error go (empty: the null device).
   std::filesystem::path output;
   double timeout_seconds = 0;  // 0: no limit
+  // Bytes given to its standard input through a pipe (empty: the null device), for a
+  // secret that must not be on its command line.
+  std::string input;
+  // Ended at once when the builder is interrupted (see CatchInterrupts); off for the
+  // calls that clean up after an interruption.
+  bool interruptible = true;
 };
 
 struct ProgramResult {
   bool started = false;
   bool timed_out = false;
-  int exit_code = -1;  // the exit code, or -1 when it did not end normally
-  std::string error;   // why it did not start or end, in words
+  bool interrupted = false;  // ended, or not started, because the builder was interrupted
+  int exit_code = -1;        // the exit code, or -1 when it did not end normally
+  std::string error;         // why it did not start or end, in words
 };
 
 ProgramResult RunProgram(const ProgramCall& call);
+
+// While on, SIGINT, SIGTERM and SIGHUP do not end the builder: the first one is noted,
+// and the interruptible program that RunProgram waits for is ended with every process
+// of its group, so that the caller can clean up and end; a second one ends the builder
+// at once. Turning it off restores the previous handlers. The Windows builder catches
+// nothing.
+void CatchInterrupts(bool on);
+// The signal that interrupted the builder while CatchInterrupts was on, else 0.
+int InterruptSignal();
 
 // Starts the virtual X server Xvfb on a display number it picks itself and returns
 // its process (0 when it could not start; *error says why) with *display set to ":N".

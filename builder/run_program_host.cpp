@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "builder/run_program.h"
@@ -15,11 +16,46 @@
 extern char** environ;
 
 namespace tess::builder {
+namespace {
+
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_interrupt = 0;
+struct sigaction g_previous[3];
+
+void OnInterrupt(int signal_number) {
+  if (g_interrupt != 0) {
+    ::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    return;
+  }
+  g_interrupt = signal_number;
+}
+
+}  // namespace
+
+void CatchInterrupts(bool on) {
+  if (on) {
+    g_interrupt = 0;
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kCaught); ++i) sigaction(kCaught[i], &action, &g_previous[i]);
+  } else {
+    for (size_t i = 0; i < std::size(kCaught); ++i) sigaction(kCaught[i], &g_previous[i], nullptr);
+  }
+}
+
+int InterruptSignal() { return g_interrupt; }
 
 ProgramResult RunProgram(const ProgramCall& call) {
   ProgramResult result;
   if (call.argv.empty()) {
     result.error = "no program";
+    return result;
+  }
+  if (call.interruptible && g_interrupt != 0) {
+    result.interrupted = true;
+    result.error = "interrupted";
     return result;
   }
   // The environment: ours with the call's variables set or replaced.
@@ -40,10 +76,21 @@ ProgramResult RunProgram(const ProgramCall& call) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // The input goes through a pipe whose ends close in the child but for its standard
+  // input, so the program sees the end of it.
+  int input[2] = {-1, -1};
+  if (!call.input.empty() && pipe2(input, O_CLOEXEC) != 0) {
+    result.error = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   const std::string out = call.output.empty() ? "/dev/null" : call.output.string();
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (input[0] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawnattr_t attributes;
@@ -55,6 +102,21 @@ ProgramResult RunProgram(const ProgramCall& call) {
   const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (input[0] >= 0) {
+    close(input[0]);
+    if (error == 0) {
+      // A program that ends without reading must not end the builder by SIGPIPE.
+      const sighandler_t previous = signal(SIGPIPE, SIG_IGN);
+      for (size_t done = 0; done < call.input.size();) {
+        const ssize_t n = write(input[1], call.input.data() + done, call.input.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      signal(SIGPIPE, previous);
+    }
+    close(input[1]);
+  }
   if (error != 0) {
     result.error = call.argv[0] + ": " + std::strerror(error);
     return result;
@@ -64,15 +126,25 @@ ProgramResult RunProgram(const ProgramCall& call) {
       std::chrono::steady_clock::now() + std::chrono::duration<double>(call.timeout_seconds);
   int status = 0;
   while (true) {
-    const pid_t done = waitpid(pid, &status, call.timeout_seconds > 0 ? WNOHANG : 0);
+    // Polled, so that an interruption is seen however it arrives.
+    const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) {
       result.error = std::string("waiting: ") + std::strerror(errno);
       return result;
     }
+    if (call.interruptible && g_interrupt != 0) {
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      result.interrupted = true;
+      result.error = call.argv[0] + " ended: the builder was interrupted";
+      return result;
+    }
     if (call.timeout_seconds > 0 && std::chrono::steady_clock::now() > deadline) {
       kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
       result.timed_out = true;
       result.error = call.argv[0] + " did not end within " +
                      std::to_string(static_cast<int>(call.timeout_seconds)) + " s";
@@ -138,7 +210,8 @@ void StopProgram(int process) {
   if (process <= 0) return;
   kill(-process, SIGTERM);
   int status = 0;
-  waitpid(process, &status, 0);
+  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 bool ProgramOnPath(const std::string& name) {

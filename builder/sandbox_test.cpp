@@ -1,6 +1,7 @@
 #include "builder/sandbox_test.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,22 @@ bool IsShortcut(const std::string& path) {
   return false;
 }
 
+struct Interrupted {};
+
+std::string SignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+#ifdef SIGHUP
+    case SIGHUP:
+      return "SIGHUP";
+#endif
+  }
+  return "signal " + std::to_string(signal_number);
+}
+
 // One run's Wine: the prefix's environment and the log every program writes into.
 class Wine {
  public:
@@ -61,6 +78,7 @@ class Wine {
                     "DISPLAY=" + display, "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
   }
 
+  // Throws Interrupted when the builder was interrupted before or while it ran.
   ProgramResult Run(std::vector<std::string> argv, double timeout = 300) const {
     ProgramCall call;
     call.argv = std::move(argv);
@@ -68,13 +86,20 @@ class Wine {
     call.output = log_;
     call.timeout_seconds = timeout;
     ProgramResult r = RunProgram(call);
+    if (r.interrupted) throw Interrupted();
     if (r.timed_out) Stop();
     return r;
   }
   // Waits until every program of the prefix has ended and the registry is saved.
   void Settle() const { Run({"wineserver", "-w"}); }
+  // Ends every program of the prefix and its server; runs after an interruption too.
   void Stop() const {
-    ProgramCall call{{"wineserver", "-k"}, environment_, log_, 60};
+    ProgramCall call;
+    call.argv = {"wineserver", "-k"};
+    call.environment = environment_;
+    call.output = log_;
+    call.timeout_seconds = 60;
+    call.interruptible = false;
     RunProgram(call);
   }
   const fs::path& log() const { return log_; }
@@ -344,16 +369,23 @@ SandboxReport RunSandboxTest(const SandboxOptions& options) {
     return r;
   }
   r.prefix = PathToUtf8(root);
+  // An interruption ends the program running in the prefix; the run then unwinds, which
+  // stops the prefix's server and the display, and the prefix goes as after any run.
+  CatchInterrupts(true);
   try {
     Run(options, r, root);
+  } catch (const Interrupted&) {
   } catch (const std::exception& e) {
     r.failure = e.what();
   }
+  r.interrupted_by = InterruptSignal();
+  if (r.interrupted_by != 0) r.failure = "interrupted by " + SignalName(r.interrupted_by);
   r.prefix_kept = options.keep;
   if (!options.keep) {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
+  CatchInterrupts(false);
   r.seconds = Since(start);
   return r;
 }
@@ -456,6 +488,7 @@ std::string SandboxJson(const SandboxReport& r) {
     kept.push_back(Json{{"kind", item.kind}, {"path", item.path}});
   out["kept"] = kept;
   out["prefix"] = r.prefix_kept ? Json(r.prefix) : Json(nullptr);
+  out["interrupted"] = r.interrupted_by ? Json(SignalName(r.interrupted_by)) : Json(nullptr);
   out["seconds"] = r.seconds;
   return JsonDocument(out);
 }

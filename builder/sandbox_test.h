@@ -7,6 +7,9 @@
 // snapshot, the unattended installation (/a), a third snapshot, the removal by the
 // command that the product's Uninstall key holds, a restart (wineboot -r, which carries
 // out pending reboot-time operations), and the last snapshot.
+//
+// An interrupted run (SIGINT, SIGTERM, SIGHUP) ends what runs in the prefix, stops the
+// prefix's server and the run's own display and removes the prefix unless it is kept.
 #pragma once
 
 #include <filesystem>
@@ -45,6 +48,8 @@ struct SandboxReport {
   // behind by design, so not residue.
   std::vector<ResidueItem> kept;
   double seconds = 0;
+  // The signal that interrupted the run (SIGINT, SIGTERM, SIGHUP), else 0.
+  int interrupted_by = 0;
 
   bool clean() const { return failure.empty() && residue.empty(); }
 };

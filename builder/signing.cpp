@@ -1,5 +1,6 @@
 #include "builder/signing.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,6 +30,28 @@ struct Leftovers {
 
 }  // namespace
 
+SigningCall SigningToolCall(const SigningRequest& request, const fs::path& in,
+                            const fs::path& out) {
+  SigningCall call;
+  call.argv = {"osslsigncode", "sign",
+               "-h",           "sha256",
+               "-certs",       PathToUtf8(request.certificate),
+               "-key",         PathToUtf8(request.key)};
+  if (!request.password_file.empty()) {
+    call.argv.insert(call.argv.end(), {"-readpass", PathToUtf8(request.password_file)});
+  } else if (!request.password_variable.empty()) {
+    const char* value = std::getenv(request.password_variable.c_str());
+    if (!value) {
+      throw BuildError("the environment variable " + request.password_variable +
+                       " that should hold the key's password is not set");
+    }
+    call.input = value;
+    call.argv.insert(call.argv.end(), {"-readpass", "-"});
+  }
+  call.argv.insert(call.argv.end(), {"-in", PathToUtf8(in), "-out", PathToUtf8(out)});
+  return call;
+}
+
 void SignInstaller(const fs::path& installer, const SigningRequest& request) {
   fs::path signed_copy = installer;
   signed_copy += ".signed";
@@ -39,13 +62,10 @@ void SignInstaller(const fs::path& installer, const SigningRequest& request) {
   Leftovers leftovers{{signed_copy, log, installer}};
   fs::remove(signed_copy);
   fs::remove(log);
+  SigningCall tool = SigningToolCall(request, installer, signed_copy);
   ProgramCall call;
-  call.argv = {"osslsigncode", "sign",
-               "-h",           "sha256",
-               "-certs",       request.certificate.string(),
-               "-key",         request.key.string(),
-               "-in",          installer.string(),
-               "-out",         signed_copy.string()};
+  call.argv = std::move(tool.argv);
+  call.input = std::move(tool.input);
   call.output = log;
   call.timeout_seconds = 300;
   const ProgramResult result = RunProgram(call);
@@ -55,12 +75,23 @@ void SignInstaller(const fs::path& installer, const SigningRequest& request) {
   }
   if (result.exit_code != 0 || !fs::exists(signed_copy)) {
     // The tool's first lines say what is wrong; the library's trace after them does not.
-    std::string words = ReadAll(log);
-    size_t end = 0;
-    for (int line = 0; line < 3 && end != std::string::npos; ++line)
-      end = words.find('\n', end == 0 ? 0 : end + 1);
-    words = words.substr(0, end);
-    while (!words.empty() && (words.back() == '\n' || words.back() == '\r')) words.pop_back();
+    // Its password prompts, answered by nothing, say nothing.
+    const std::string all = ReadAll(log);
+    std::string words;
+    int lines = 0;
+    for (size_t start = 0; start < all.size() && lines < 3;) {
+      size_t end = all.find('\n', start);
+      if (end == std::string::npos) end = all.size();
+      std::string line = all.substr(start, end - start);
+      start = end + 1;
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line.rfind("Enter PEM pass phrase", 0) == 0) continue;
+      words += (lines++ ? "\n" : "") + line;
+    }
+    if (request.password_file.empty() && request.password_variable.empty() &&
+        words.find("Wrong password") != std::string::npos) {
+      words += "\nthe key is encrypted: give its password with --sign-pass-file or --sign-pass-env";
+    }
     throw BuildError(PathToUtf8(installer) + ": osslsigncode could not sign it" +
                      (result.error.empty() ? "" : " (" + result.error + ")") +
                      (words.empty() ? "" : ":\n" + words));

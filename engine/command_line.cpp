@@ -1,9 +1,9 @@
 #include "engine/command_line.h"
 
-#include <algorithm>
 #include <string>
 
 #include "core/fatal.h"
+#include "system/path.h"
 
 namespace tess {
 namespace {
@@ -159,8 +159,7 @@ String OwnPathFromCommandLine(const String& command_line, const String& module_p
     path = space < 0 ? text : text.Left(space);
   }
   // An extension is a dot in the last path component.
-  int32_t slash = std::max(path.FindLastByte('\\'), path.FindLastByte('/'));
-  if (path.FindLastByte('.') <= slash) path.Append(".EXE");
+  if (path.FindLastByte('.') <= LastSlashPosition(path)) path.Append(".EXE");
   return path;
 }
 

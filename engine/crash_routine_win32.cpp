@@ -12,6 +12,7 @@
 #include "engine/finish_log_run.h"
 #include "engine/install_context.h"
 #include "install/install_log_finish.h"
+#include "system/path.h"
 
 namespace tess {
 namespace {
@@ -26,12 +27,6 @@ class SilentFinalNoticeUi : public FinalNoticeUi {
   bool ShowSummaryPage() override { return false; }
   void ViewLog(const String&) override {}
 };
-
-String FileNamePart(const String& path) {
-  int32_t slash = path.FindLastByte('\\');
-  int32_t other = path.FindLastByte('/');
-  return path.Mid((slash > other ? slash : other) + 1);
-}
 
 bool InstallerCrashRoutine(const CrashRecord& record, void*) {
   ForcedCrashPoint("crash handler");
@@ -56,7 +51,7 @@ bool InstallerCrashRoutine(const CrashRecord& record, void*) {
     if (choice.inform_us) {
       SendCrashReport(
           report, choice.email, choice.comments, settings,
-          FileNamePart(context.own_path.empty() ? context.module_path : context.own_path));
+          LastPathComponent(context.own_path.empty() ? context.module_path : context.own_path));
     }
   }
   TerminateProcess(GetCurrentProcess(), 1);

@@ -1,29 +1,23 @@
 #include "engine/run.h"
 
-#include <algorithm>
-
 #include "crash/crash_handler.h"
 #include "engine/command_line.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "system/path.h"
 #include "ui/message_box.h"
 #include "uninstall/uninstaller.h"
 
 namespace tess {
 namespace {
 
-String FileNamePart(const String& path) {
-  int32_t slash = std::max(path.FindLastByte('\\'), path.FindLastByte('/'));
-  return path.Mid(slash + 1);
-}
-
 void ShowErrorBox(const InstallContext& context, const String& text) {
   MessageBoxLocal(context, nullptr, text, "Error", kBoxTypeOk | kBoxIconHand);
 }
 
 [[noreturn]] void StopWithUsage(const InstallContext& context, const String& complaint) {
-  StopWithUsage(complaint, FileNamePart(context.module_path));
+  StopWithUsage(complaint, LastPathComponent(context.module_path));
 }
 
 }  // namespace

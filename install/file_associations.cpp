@@ -5,6 +5,26 @@
 namespace tess {
 namespace {
 
+// The registry paths one run has dealt with; few, so a list will do.
+class PathList {
+ public:
+  bool Contains(const String& path) const {
+    for (const String& p : paths_) {
+      if (p.EqualsNoCase(path.c_str())) return true;
+    }
+    return false;
+  }
+  // False when the path was already there.
+  bool Add(const String& path) {
+    if (Contains(path)) return false;
+    paths_.Add(path);
+    return true;
+  }
+
+ private:
+  Array<String> paths_;
+};
+
 // The value that marks a type key as made by this product's installation.
 String CreationMarkName(const String& backup_name) {
   String name = backup_name;
@@ -19,7 +39,7 @@ struct AssociationRemoval {
       : registry(backend), backup_name(backup) {}
   RegistryBackend& registry;
   const String& backup_name;
-  HashSet<String> restored;   // lower-cased paths below the classes root
+  PathList restored;          // paths below the classes root
   bool type_existed = false;  // the current line's type key is not the product's own
 };
 
@@ -29,10 +49,10 @@ struct AssociationRemoval {
 // it holds the value from before the installation and is not the product's to delete.
 bool RestoreBackup(AssociationRemoval& r, RegistryKey& key, const String& path) {
   const String backup = key.ReadString(r.backup_name);
-  if (backup.IsBlank()) return r.type_existed && r.restored.Contains(path.Lowered());
+  if (backup.IsBlank()) return r.type_existed && r.restored.Contains(path);
   key.WriteString("", backup);
   key.DeleteValue(r.backup_name);
-  r.restored.Add(path.Lowered());
+  r.restored.Add(path);
   return true;
 }
 
@@ -165,10 +185,10 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
 // and not kept, when this run already wrote the key or when a backup is already there
 // (saved by an earlier installation, it holds the value from before that one). True
 // when the write succeeded.
-bool ReplaceDefault(RegistryKey& key, const String& path, HashSet<String>& written,
+bool ReplaceDefault(RegistryKey& key, const String& path, PathList& written,
                     const String& backup_name, const String& value) {
   const String current = key.ReadString("");
-  if (written.Add(path.Lowered()) && !current.IsBlank() && current != value &&
+  if (written.Add(path) && !current.IsBlank() && current != value &&
       key.ReadString(backup_name).IsBlank()) {
     key.WriteString(backup_name, current);
   }
@@ -188,7 +208,7 @@ String AssociationBackupName(const String& display_name) {
 
 Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociation>& list) {
   Array<String> lines;
-  HashSet<String> written;  // lower-cased paths whose default value this run wrote
+  PathList written;  // the keys whose default value this run wrote
   for (const FileAssociation& a : list) {
     if (a.extension.empty()) continue;
     if (!a.language.empty() && !a.language.EqualsNoCase(job.language.c_str())) continue;

@@ -62,7 +62,9 @@ String ParentOfUnmarked(const String& text) {
   return text.Left(KeepsSeparator(text, sep) ? sep + 1 : sep);
 }
 
-bool HasDrive(const String& text) { return text.length() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':'; }
+bool HasDrive(const String& text) {
+  return text.length() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':';
+}
 
 // The shortest folder that ".." may not climb above: "C:\\", "C:", "\\\\server\\share"
 // or "\\"; its length in text.
@@ -172,6 +174,14 @@ String FileNamePart(const String& path) {
   if (pos < 0) pos = m.text.FindByte(':');
   return Remark(m.utf8, pos < 0 ? m.text : m.text.Mid(pos + 1));
 }
+
+int32_t LastSlashPosition(const String& path) {
+  const int32_t backslash = path.FindLastByte('\\');
+  const int32_t slash = path.FindLastByte('/');
+  return backslash > slash ? backslash : slash;
+}
+
+String LastPathComponent(const String& path) { return path.Mid(LastSlashPosition(path) + 1); }
 
 String SplitDirectoryPart(String& line) {
   Marked m = Unmark(line);

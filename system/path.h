@@ -14,7 +14,7 @@ namespace tess {
 
 // Options of ValidateFileName.
 enum ValidateOptions : uint32_t {
-  kValidateAllowStar = 0x1,      // "*" is allowed
+  kValidateAllowStar = 0x1,       // "*" is allowed
   kValidateAllowWildcards = 0x2,  // "*" and "?" are allowed
   kValidateTrim = 0x4,            // blanks around the text are removed first
 };
@@ -35,6 +35,12 @@ int32_t PathSeparatorPosition(const String& path);
 String ParentFolder(const String& path);
 // The text after the last "\\", else after the first ":", else the whole text.
 String FileNamePart(const String& path);
+// Position of the last "\\" or "/", -1 when there is none. For paths that may use
+// either separator, such as a module's path or a command's program; a ":" or a "|"
+// marker is text like any other.
+int32_t LastSlashPosition(const String& path);
+// The text after the last "\\" or "/", else the whole text.
+String LastPathComponent(const String& path);
 // Splits the folder part off a pattern line and returns it: the text up to the
 // last separator; the line keeps the rest. A root keeps its backslash ("C:\\") and a
 // drive prefix keeps its colon ("C:"). No separator: empty, the line is unchanged.

@@ -14,6 +14,7 @@ Every Wine process gets a time limit; a prefix's wineserver is started persisten
 while its group runs (so each program start is cheap) and killed at the end.
 """
 
+import contextlib
 import json
 import os
 import re
@@ -357,6 +358,41 @@ class Prefix:
         dest.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(host_file, dest)
         return str(PureWindowsPath(windows_path))
+
+
+@contextlib.contextmanager
+def running_prefix(wine_dir, work, remove=None):
+    """For the benchmark scripts: an X display and a fresh copy of the win64 template in
+    work/wine with its wineserver started. On the way out the server and the display
+    stop, and the folder `remove`, when given, is deleted."""
+    display = Xvfb(Path(work) / "xvfb.log")
+    display.start()
+    prefix = Prefix(Path(wine_dir) / "template-win64", Path(work) / "wine",
+                    display=display.display)
+    prefix.create()
+    try:
+        prefix.start_server()
+        yield prefix
+    finally:
+        prefix.stop()
+        display.stop()
+        if remove is not None:
+            shutil.rmtree(remove, ignore_errors=True)
+
+
+def scratch_folder(work, name):
+    """For the benchmark scripts: the folder given with --work (made if missing), else a
+    new temporary one named after the script."""
+    work = Path(work or tempfile.mkdtemp(prefix=f"tess-{name}-")).resolve()
+    work.mkdir(parents=True, exist_ok=True)
+    return work
+
+
+def add_bench_arguments(parser):
+    """The options every benchmark script takes besides its engine."""
+    parser.add_argument("--uidriver", required=True)
+    parser.add_argument("--builder", required=True)
+    parser.add_argument("--wine-dir", required=True, help="folder with template-win64/")
 
 
 class DriverError(AssertionError):

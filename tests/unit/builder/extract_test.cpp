@@ -176,7 +176,7 @@ TEST(Extract, NamesThatWouldLeaveTheFolderAreRefused) {
   }
 }
 
-TEST(Extract, TheFolderMustBeNewOrEmptyAndTwoFilesMayNotShareAPath) {
+TEST(Extract, TheFolderMustBeNewOrEmpty) {
   const std::string installer = Build(Entries(), ChunkStorage::kStore, false);
   ScratchFolder scratch;
   fs::create_directories(scratch.path() / "full");
@@ -187,13 +187,59 @@ TEST(Extract, TheFolderMustBeNewOrEmptyAndTwoFilesMayNotShareAPath) {
   fs::create_directories(scratch.path() / "empty");
   EXPECT_TRUE(ExtractInstaller(installer, scratch.path() / "empty", false).ok());
   EXPECT_TRUE(fs::exists(scratch.path() / "empty" / "app" / "readme.txt"));
+}
 
-  const std::vector<ArchiveEntry> twins = {Entry("Same.txt", FileKind::kAppFile, "1"),
-                                           Entry("same.TXT", FileKind::kAppFile, "2")};
+// Records of one name: different kinds give different folders; within one folder the
+// later records get a counter in record order, whatever their case or target.
+TEST(Extract, RecordsOfTheSameNameAllComeOutInADeterministicPlace) {
+  std::vector<ArchiveEntry> entries = {
+      Entry("Same.txt", FileKind::kAppFile, "app"),
+      Entry("same.TXT", FileKind::kSharedFile, "shared"),
+      Entry("same.TXT", FileKind::kAppFile, "app, second target"),
+      Entry("Same.txt", FileKind::kAppFile, "app, third target"),
+      Entry("same~2.txt", FileKind::kAppFile, "a name like a renamed one"),
+      Entry("docs\\README", FileKind::kAppFile, "1"),
+      Entry("DOCS\\readme", FileKind::kAppFile, "2"),
+      Entry("docs", FileKind::kAppFile, "a file where a folder is"),
+  };
+  entries[2].record.target = "%InstallDir%\\en\\";
+  entries[3].record.target = "%InstallDir%\\de\\";
+  const struct {
+    const char* path;
+    const char* renamed_from;
+  } expected[] = {{"app/Same.txt", ""},
+                  {"shared/same.TXT", ""},
+                  {"app/same~2.TXT", "app/same.TXT"},
+                  {"app/Same~3.txt", "app/Same.txt"},
+                  {"app/same~2~2.txt", "app/same~2.txt"},
+                  {"app/docs/README", ""},
+                  {"app/DOCS/readme~2", "app/DOCS/readme"},
+                  {"app/docs~2", "app/docs"}};
+  ScratchFolder scratch;
   const ExtractReport report =
-      ExtractInstaller(Build(twins, ChunkStorage::kStore, false), scratch.path() / "twins", false);
-  EXPECT_FALSE(report.ok());
-  EXPECT_FALSE(fs::exists(scratch.path() / "twins"));
+      ExtractInstaller(Build(entries, ChunkStorage::kStore, false), scratch.path() / "out", false);
+  ASSERT_TRUE(report.ok()) << report.problem;
+  ASSERT_EQ(report.files.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(report.files[i].path, expected[i].path);
+    EXPECT_EQ(report.files[i].clashes_with, expected[i].renamed_from);
+    EXPECT_EQ(ReadBytes(scratch.path() / "out" / expected[i].path), entries[i].content);
+  }
+  EXPECT_NE(ExtractText(report, scratch.path() / "out", false)
+                .find("app/same~2.TXT  (renamed: app/same.TXT is taken)"),
+            std::string::npos);
+  EXPECT_NE(
+      ExtractJson(report, scratch.path() / "out", false).find("\"renamed_from\": \"app/same.TXT\""),
+      std::string::npos);
+
+  // A folder that an earlier record needs as a file cannot be made: refused, both named.
+  const std::vector<ArchiveEntry> file_then_folder = {
+      Entry("lib", FileKind::kAppFile, "file"), Entry("LIB\\x.dll", FileKind::kAppFile, "dll")};
+  const ExtractReport refused = ExtractInstaller(
+      Build(file_then_folder, ChunkStorage::kStore, false), scratch.path() / "refused", false);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.problem.find("(app/lib, app/LIB/x.dll)"), std::string::npos) << refused.problem;
+  EXPECT_FALSE(fs::exists(scratch.path() / "refused"));
 }
 
 }  // namespace

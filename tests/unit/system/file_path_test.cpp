@@ -30,11 +30,27 @@ TEST(FilePath, ParentFolderKeepsRootsAndMarker) {
 
 TEST(FilePath, FileNamePart) {
   const TwoTexts cases[] = {
-      {"C:\\dir\\a.txt", "a.txt"}, {"C:a.txt", "a.txt"}, {"a.txt", "a.txt"},
-      {"C:\\dir\\", ""},           {"|C:\\x\\\xc3\xbc.txt", "|\xc3\xbc.txt"},
+      {"C:\\dir\\a.txt", "a.txt"},
+      {"C:a.txt", "a.txt"},
+      {"a.txt", "a.txt"},
+      {"C:\\dir\\", ""},
+      {"|C:\\x\\\xc3\xbc.txt", "|\xc3\xbc.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileNamePart(c.input).str(), c.expected) << c.input;
+  }
+}
+
+// Either separator ends the folder part; a drive colon and the "|" marker do not.
+TEST(FilePath, LastPathComponent) {
+  const TwoTexts cases[] = {
+      {"C:\\dir\\setup.exe", "setup.exe"}, {"C:/dir/setup.exe", "setup.exe"},
+      {"C:\\a/b\\c.exe", "c.exe"},         {"C:\\a\\b/c.exe", "c.exe"},
+      {"C:setup.exe", "C:setup.exe"},      {"|C:\\x\\y.exe", "y.exe"},
+      {"setup.exe", "setup.exe"},          {"C:\\dir\\", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LastPathComponent(c.input).str(), c.expected) << c.input;
   }
 }
 
