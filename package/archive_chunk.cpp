@@ -1,8 +1,5 @@
 #include "package/archive_chunk.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "core/checksum.h"
 #include "package/package_result.h"
 
@@ -18,76 +15,51 @@ void AppendArchiveChunk(const uint8_t* stored, int32_t length, String* archive) 
 
 void ChunkQueue::Append(String decoded) {
   if (decoded.empty()) return;
-  pending_ += decoded.length();
-  buffers_.push_back(std::move(decoded));
-}
-
-int64_t ChunkQueue::Pending() const { return pending_; }
-
-void ChunkQueue::DropConsumedFront() {
-  while (!buffers_.empty() && front_position_ >= buffers_.front().length()) {
-    buffers_.pop_front();
-    front_position_ = 0;
+  if (Empty()) {
+    chunk_ = std::move(decoded);
+  } else {
+    String joined = chunk_.Mid(position_);
+    joined.Append(decoded);
+    chunk_ = std::move(joined);
   }
+  position_ = 0;
 }
 
-bool ChunkQueue::PeekLength(int32_t* length) {
-  DropConsumedFront();
-  if (buffers_.empty() || buffers_.front().length() - front_position_ < 4) return false;
-  *length = static_cast<int32_t>(LoadU32(buffers_.front().bytes() + front_position_));
+bool ChunkQueue::PeekLength(int32_t* length) const {
+  if (Pending() < 4) return false;
+  *length = static_cast<int32_t>(LoadU32(chunk_.bytes() + position_));
   return true;
 }
 
-bool ChunkQueue::Blocked() {
-  DropConsumedFront();
-  if (buffers_.empty()) return false;
-  const String& front = buffers_.front();
-  return front.length() - front_position_ < 4 ||
-         static_cast<int32_t>(LoadU32(front.bytes() + front_position_)) < 0;
+bool ChunkQueue::Blocked() const {
+  if (Empty()) return false;
+  int32_t length;
+  return !PeekLength(&length) || length < 0;
 }
 
 void ChunkQueue::Clear() {
-  buffers_.clear();
-  front_position_ = 0;
-  pending_ = 0;
+  chunk_.Clear();
+  position_ = 0;
 }
 
-bool ChunkQueue::FrontView(const uint8_t** bytes, int32_t* count) {
-  DropConsumedFront();
-  if (buffers_.empty()) return false;
-  *bytes = buffers_.front().bytes() + front_position_;
-  *count = buffers_.front().length() - front_position_;
+bool ChunkQueue::FrontView(const uint8_t** bytes, int32_t* count) const {
+  if (Empty()) return false;
+  *bytes = chunk_.bytes() + position_;
+  *count = static_cast<int32_t>(Pending());
   return true;
 }
 
 void ChunkQueue::Consume(int32_t count) {
-  front_position_ += count;
-  pending_ -= count;
-  DropConsumedFront();
+  position_ += count;
+  // A used-up chunk is freed at once rather than when the next one comes.
+  if (position_ >= chunk_.length()) Clear();
 }
 
 bool ChunkQueue::TakeRecord(String* body) {
-  DropConsumedFront();
-  if (buffers_.empty()) return false;
-  const String& front = buffers_.front();
-  if (front.length() - front_position_ < 4) return false;
-  int32_t length = static_cast<int32_t>(LoadU32(front.bytes() + front_position_));
-  if (length < 0 || pending_ - 4 < length) return false;
-
-  front_position_ += 4;
-  pending_ -= 4;
-  body->SetLength(length);
-  int32_t copied = 0;
-  while (copied < length) {
-    DropConsumedFront();
-    const String& buffer = buffers_.front();
-    int32_t n = std::min(length - copied, buffer.length() - front_position_);
-    std::memcpy(body->data() + copied, buffer.bytes() + front_position_, static_cast<size_t>(n));
-    copied += n;
-    front_position_ += n;
-  }
-  pending_ -= length;
-  DropConsumedFront();
+  int32_t length;
+  if (!PeekLength(&length) || length < 0 || Pending() - 4 < length) return false;
+  body->Assign(chunk_.c_str() + position_ + 4, length);
+  Consume(4 + length);
   return true;
 }
 

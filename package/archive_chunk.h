@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 #include "core/string.h"
 #include "package/byte_reader.h"
@@ -20,34 +19,37 @@ constexpr int32_t kChunkHeadSize = 8;
 // Appends a chunk's head and stored bytes (the builder's writer).
 void AppendArchiveChunk(const uint8_t* stored, int32_t length, String* archive);
 
+// The decoded bytes of the chunk being read, with the read position in them. The reader
+// appends a chunk only once the one before is used up, and reads a record that goes on
+// past its chunk piece by piece, so the queue holds one chunk whatever the number of
+// chunks a record spans.
 class ChunkQueue {
  public:
+  // Queues a decoded chunk. Appended to a queue that still holds bytes, it is joined to
+  // them (all bytes stay, in order), and the two count as one front chunk.
   void Append(String decoded);
   // Takes the next record body when the queued bytes hold all of it; otherwise returns
   // false and consumes nothing.
   bool TakeRecord(String* body);
   // Bytes queued and not yet consumed.
-  int64_t Pending() const;
+  int64_t Pending() const { return chunk_.length() - position_; }
 
-  // Piecewise reading, for a record too long to be taken whole. PeekLength gives the
-  // i32 at the read position when the front buffer holds all 4 of its bytes.
-  bool PeekLength(int32_t* length);
-  // The unconsumed bytes of the front buffer, in place; false when nothing is queued.
-  bool FrontView(const uint8_t** bytes, int32_t* count);
-  // Consumes count bytes of the front buffer (at most what FrontView gave).
+  // Piecewise reading, for a record that is not taken whole. PeekLength gives the i32 at
+  // the read position when the front chunk holds all 4 of its bytes.
+  bool PeekLength(int32_t* length) const;
+  // The unconsumed bytes of the front chunk, in place; false when nothing is queued.
+  bool FrontView(const uint8_t** bytes, int32_t* count) const;
+  // Consumes count bytes of the front chunk (at most what FrontView gave).
   void Consume(int32_t count);
   bool Empty() const { return Pending() == 0; }
-  // True when the front buffer can never give a record, whatever is appended: fewer
-  // than 4 bytes are left in it, or its length prefix is negative.
-  bool Blocked();
+  // True when the front chunk can never give a record, whatever is appended: fewer than
+  // 4 bytes are left in it, or its length prefix is negative.
+  bool Blocked() const;
   void Clear();
 
  private:
-  void DropConsumedFront();
-
-  std::deque<String> buffers_;
-  int32_t front_position_ = 0;
-  int64_t pending_ = 0;
+  String chunk_;
+  int32_t position_ = 0;
 };
 
 }  // namespace tess

@@ -98,11 +98,12 @@ int StreamingArchiveReader::Next(FileRecord* record) {
     if (chunks_.queue().PeekLength(&length)) {
       if (length > whole_record_limit_) return NextStreamed(length, content_size, record);
       String body;
-      if (chunks_.queue().TakeRecord(&body)) {
-        int code = ParseFileRecord(std::move(body), content_size, record);
-        if (code == kPackageOk) ++next_record_;
-        return code;
+      if (!chunks_.queue().TakeRecord(&body)) {
+        if (int code = TakeWholeBody(length, &body)) return code;
       }
+      int code = ParseFileRecord(std::move(body), content_size, record);
+      if (code == kPackageOk) ++next_record_;
+      return code;
     }
     if (chunks_.AtEnd()) return kCorruptChunkPastEnd;
     if (int code = ReadChunk()) return code;
@@ -110,11 +111,31 @@ int StreamingArchiveReader::Next(FileRecord* record) {
   // No record can be taken any more, so the archive ends before one is complete. The
   // remaining chunks are still read and checked in order, as waiting for the record
   // would, but none is kept.
+  chunks_.queue().Clear();
   while (!chunks_.AtEnd()) {
     if (int code = ReadChunk()) return code;
     chunks_.queue().Clear();
   }
   return kCorruptChunkPastEnd;
+}
+
+int StreamingArchiveReader::TakeWholeBody(int32_t length, String* body) {
+  chunks_.queue().Consume(4);
+  body_left_ = length;
+  // The buffer grows with the bytes that really arrive, doubling, so a corrupt length
+  // costs no more than twice what the archive holds, and a record spread over a great
+  // many small chunks is copied a few times, not once per chunk.
+  int32_t filled = 0;
+  for (int64_t want = std::max<int64_t>(kFieldsReadStep, chunks_.queue().Pending());; want *= 2) {
+    want = std::min<int64_t>(want, length);
+    body->SetLength(static_cast<int32_t>(want));
+    if (int code = TakeBody(want - filled, [&](const uint8_t* bytes, int32_t n) {
+          std::copy(bytes, bytes + n, body->data() + filled);
+          filled += n;
+        }))
+      return code;
+    if (want == length) return kPackageOk;
+  }
 }
 
 int StreamingArchiveReader::NextStreamed(int32_t length, int32_t content_size, FileRecord* record) {

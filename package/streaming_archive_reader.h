@@ -1,13 +1,13 @@
 // StreamingArchiveReader: the one archive reader (installation, the builder's verify,
 // the tests and fuzzers), whose memory stays bounded by the chunk size whatever the
-// size of the files and whatever the lengths an archive claims.
+// size of the files, the number of chunks and the lengths an archive claims.
 //
-// A record body up to a limit is taken whole from the chunk queue, walking the archive
-// data chunk by chunk with every consistency check of the stream. A longer body (a
-// file of up to 1 GiB) is never assembled: Next
-// returns its fields, and ReadContent then passes the content to a sink piece by piece
-// straight out of the decoded chunks, reading each chunk only when the content reaches
-// it. The content checksum follows the content, so a streamed record is known to be
+// A record body up to a limit is read whole: taken from its chunk, or, when it goes on
+// past it, copied out of the chunks one by one into a buffer that grows with the bytes
+// that arrive, with every consistency check of the stream. A longer body (a file of up
+// to 1 GiB) is never assembled: Next returns its fields, and ReadContent then passes the content to
+// a sink piece by piece straight out of the decoded chunks, reading each chunk only when the
+// content reaches it. The content checksum follows the content, so a streamed record is known to be
 // intact only when ReadContent returns: a sink must keep the bytes away from their
 // destination until then (the installer writes them into a temporary file).
 #pragma once
@@ -92,6 +92,9 @@ class StreamingArchiveReader {
   int ReadChunk();
   // Reads the fields of a record whose body (length bytes) is longer than the limit.
   int NextStreamed(int32_t length, int32_t content_size, FileRecord* record);
+  // Reads a body of length bytes (at most the limit) that goes on past the queued chunk,
+  // chunk by chunk; the queue then holds what follows it in its last chunk.
+  int TakeWholeBody(int32_t length, String* body);
   // Makes at least one unconsumed byte available.
   int Fill();
   // Consumes count bytes of the current body, passing them to out when given.

@@ -183,6 +183,13 @@ TEST(ArchiveReading, InconsistentStreamsGiveTheirCodes) {
   std::string bad_checksum = good;
   bad_checksum[4] ^= 1;
   std::string straddling = Chunk(r0.substr(0, 2)) + Chunk(r0.substr(2));
+  // The record over three chunks, read piece by piece; the middle chunk spoilt.
+  const std::string head = Chunk(r0.substr(0, 10)), tail = Chunk(r0.substr(20));
+  auto spread = [&](std::string middle, int at, uint8_t value) {
+    middle[at] = static_cast<char>(value);
+    return head + middle + tail;
+  };
+  const std::string middle = Chunk(r0.substr(10, 10));
   struct Case {
     const char* what;
     std::string archive;
@@ -199,6 +206,15 @@ TEST(ArchiveReading, InconsistentStreamsGiveTheirCodes) {
       {"length prefix straddles two chunks", straddling, false, kCorruptChunkPastEnd},
       {"checksum differs, verified", bad_checksum, true, kCorruptChunkChecksum},
       {"checksum differs, not verified", bad_checksum, false, kPackageOk},
+      {"record over three chunks", head + middle + tail, true, kPackageOk},
+      {"a later chunk of a record of length 0", spread(middle, 0, 0), false, kCorruptChunkLength},
+      {"a later chunk of a record past the end", spread(middle, 0, 200), false,
+       kCorruptChunkPastEnd},
+      {"a later chunk of a record, checksum differs", spread(middle, 4, 0), true,
+       kCorruptChunkChecksum},
+      {"archive ends in a later chunk of a record", head + middle, false, kCorruptChunkPastEnd},
+      {"bytes after a record in a later chunk", head + middle + Chunk(r0.substr(20) + "xy"), false,
+       kCorruptQueueLeftOver},
       {"unread chunk after the last record", good + Chunk("more"), false, kCorruptArchiveLeftOver},
       {"bytes after the last record in its chunk", Chunk(r0 + "xy"), false, kCorruptQueueLeftOver},
       {"stray bytes after the last chunk", good + "z", false, kCorruptArchiveLeftOver},
