@@ -168,8 +168,7 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
     std::string stored;
     if (!Utf8ToFileLayerText(name, stored))
       throw BuildError(PathToUtf8(path) + ": its name is not UTF-8");
-    if (const std::string problem = RelativeNameProblem(stored.starts_with('|') ? name : stored);
-        !problem.empty()) {
+    if (const std::string problem = RelativeNameProblem(stored); !problem.empty()) {
       throw BuildError(PathToUtf8(path) + ": its name " + problem);
     }
     BuildFile f;

@@ -140,7 +140,7 @@ const char* KindFolderName(FileKind kind) {
 
 std::string ExtractPath(const FileRecord& record, std::string* problem) {
   const std::string name = FileNameUtf8(record.name.str());
-  if (std::string why = RelativeNameProblem(name); !why.empty()) {
+  if (std::string why = RelativeNameProblem(record.name.view()); !why.empty()) {
     *problem = "the file name '" + name + "' cannot be extracted: " + why;
     return "";
   }

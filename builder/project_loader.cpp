@@ -424,9 +424,7 @@ class Loader {
       if (f.name.empty() || !Utf8ToFileLayerText(f.name, stored)) {
         s.Fail("name", "must be a file name in UTF-8");
       }
-      if (const std::string problem =
-              RelativeNameProblem(stored.starts_with('|') ? f.name : stored);
-          !problem.empty()) {
+      if (const std::string problem = RelativeNameProblem(stored); !problem.empty()) {
         s.Fail("name", problem);
       }
       f.name = stored;

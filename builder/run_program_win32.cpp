@@ -1,5 +1,6 @@
-// The Windows builder starts programs through the C library's spawn, which quotes each
-// argument for the program's own command-line parser.
+// The Windows builder starts programs through the C library's wide spawn, each argument
+// quoted for the program's own command-line parser; the arguments are UTF-8, as every
+// text of the builder, and reach the program as UTF-16 whatever the ANSI code page.
 #include <process.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "builder/run_program.h"
+#include "builder/utf8_path.h"
 
 namespace tess::builder {
 
@@ -33,10 +35,13 @@ ProgramResult RunProgram(const ProgramCall& call) {
     q.append(backslashes, '\\');
     quoted.push_back(q + "\"");
   }
-  std::vector<const char*> argv;
-  for (const std::string& a : quoted) argv.push_back(a.c_str());
+  std::vector<std::wstring> wide;
+  for (const std::string& a : quoted) wide.push_back(PathFromUtf8(a).wstring());
+  std::vector<const wchar_t*> argv;
+  for (const std::wstring& a : wide) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  const intptr_t code = _spawnvp(_P_WAIT, call.argv[0].c_str(), argv.data());
+  const intptr_t code =
+      _wspawnvp(_P_WAIT, PathFromUtf8(call.argv[0]).wstring().c_str(), argv.data());
   if (code == -1) {
     result.error = call.argv[0] + ": " + std::strerror(errno);
     return result;

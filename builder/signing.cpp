@@ -33,11 +33,12 @@ struct Leftovers {
 SigningCall SigningToolCall(const SigningRequest& request, const fs::path& in,
                             const fs::path& out) {
   SigningCall call;
-  call.argv = {
-      "osslsigncode",      "sign", "-h", "sha256", "-certs", request.certificate.string(), "-key",
-      request.key.string()};
+  call.argv = {"osslsigncode", "sign",
+               "-h",           "sha256",
+               "-certs",       PathToUtf8(request.certificate),
+               "-key",         PathToUtf8(request.key)};
   if (!request.password_file.empty()) {
-    call.argv.insert(call.argv.end(), {"-readpass", request.password_file.string()});
+    call.argv.insert(call.argv.end(), {"-readpass", PathToUtf8(request.password_file)});
   } else if (!request.password_variable.empty()) {
     const char* value = std::getenv(request.password_variable.c_str());
     if (!value) {
@@ -47,7 +48,7 @@ SigningCall SigningToolCall(const SigningRequest& request, const fs::path& in,
     call.input = value;
     call.argv.insert(call.argv.end(), {"-readpass", "-"});
   }
-  call.argv.insert(call.argv.end(), {"-in", in.string(), "-out", out.string()});
+  call.argv.insert(call.argv.end(), {"-in", PathToUtf8(in), "-out", PathToUtf8(out)});
   return call;
 }
 

@@ -19,8 +19,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 // What Windows reads as a device whatever folder it stands in, also with an extension
 // ("NUL.txt") and with blanks before the dot. COM and LPT take the digits 1 to 9 and
-// the code page 1252 superscripts 1, 2 and 3.
-std::string DeviceName(std::string_view component) {
+// the superscripts 1, 2 and 3 (one byte in code page 1252, two in UTF-8).
+std::string DeviceName(std::string_view component, bool utf8) {
   std::string_view base = component.substr(0, component.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
@@ -28,11 +28,17 @@ std::string DeviceName(std::string_view component) {
   for (std::string_view device : kDevices) {
     if (EqualsIgnoringCase(base, device)) return std::string(base);
   }
-  if (base.size() == 4 && (EqualsIgnoringCase(base.substr(0, 3), "COM") ||
+  if (base.size() < 4 || !(EqualsIgnoringCase(base.substr(0, 3), "COM") ||
                            EqualsIgnoringCase(base.substr(0, 3), "LPT"))) {
-    const unsigned char n = static_cast<unsigned char>(base[3]);
-    if ((n >= '1' && n <= '9') || n == 0xB9 || n == 0xB2 || n == 0xB3) return std::string(base);
+    return "";
   }
+  const std::string_view digit = base.substr(3);
+  const bool one_byte = digit.size() == 1;
+  const auto n = static_cast<unsigned char>(digit.back());
+  const bool superscript = n == 0xB9 || n == 0xB2 || n == 0xB3;
+  if ((one_byte && n >= '1' && n <= '9') ||
+      (superscript && (utf8 ? digit.size() == 2 && digit[0] == '\xC2' : one_byte)))
+    return std::string(base);
   return "";
 }
 
@@ -45,9 +51,22 @@ std::string CharacterProblem(char c) {
   return "";
 }
 
-std::string DeviceProblem(std::string_view component) {
-  const std::string device = DeviceName(component);
+std::string DeviceProblem(std::string_view component, bool utf8) {
+  const std::string device = DeviceName(component, utf8);
   return device.empty() ? "" : "must not use the device name '" + device + "'";
+}
+
+// How many UTF-16 units a file system name takes: one per byte of code page 1252 text;
+// for UTF-8, one per character and two beyond the basic plane (a four-byte sequence).
+size_t NameUnits(std::string_view part, bool utf8) {
+  if (!utf8) return part.size();
+  size_t units = 0;
+  for (char c : part) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++units;  // each character's first byte
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
 }
 
 // Calls check on each component between separators; stops at the first problem.
@@ -67,6 +86,8 @@ std::string EachComponent(std::string_view path, Check&& check) {
 }  // namespace
 
 std::string RelativeNameProblem(std::string_view name) {
+  const bool utf8 = name.starts_with('|');
+  if (utf8) name.remove_prefix(1);
   if (!name.empty() && IsSeparator(name.front())) {
     return "must be relative to its folder, not an absolute path";
   }
@@ -76,7 +97,7 @@ std::string RelativeNameProblem(std::string_view name) {
     std::string problem = CharacterProblem(c);
     if (!problem.empty()) return problem;
   }
-  return EachComponent(name, [](std::string_view part, bool last) -> std::string {
+  return EachComponent(name, [utf8](std::string_view part, bool last) -> std::string {
     if (part == "..") return "must stay inside its folder ('..' climbs out of it)";
     if (part == ".") return "must not use '.' as a folder name";
     if (part.empty())
@@ -84,8 +105,9 @@ std::string RelativeNameProblem(std::string_view name) {
     if (part.back() == '.' || part.back() == ' ') {
       return "must not end a name with a dot or a blank ('" + std::string(part) + "')";
     }
-    if (part.size() > kMaxComponent) return "must not hold a name longer than 255 characters";
-    return DeviceProblem(part);
+    if (NameUnits(part, utf8) > kMaxComponent)
+      return "must not hold a name longer than 255 characters";
+    return DeviceProblem(part, utf8);
   });
 }
 
@@ -102,7 +124,8 @@ std::string DestinationPathProblem(std::string_view path) {
     std::string problem = CharacterProblem(c);
     if (!problem.empty()) return problem;
   }
-  return EachComponent(rest, [](std::string_view part, bool) { return DeviceProblem(part); });
+  return EachComponent(rest,
+                       [](std::string_view part, bool) { return DeviceProblem(part, false); });
 }
 
 }  // namespace tess::builder

@@ -10,9 +10,10 @@
 
 namespace tess::builder {
 
-// A file record's name: relative to its destination folder, sub-folders allowed
-// (separated by "\" or "/"). Returns what is wrong with it, or "" when Windows can hold
-// it below the folder.
+// A file record's name as it is stored, code page 1252 or "|" and UTF-8: relative to its
+// destination folder, sub-folders allowed (separated by "\" or "/"). A name is measured
+// as the file system measures it, in UTF-16 units. Returns what is wrong with it, or ""
+// when Windows can hold it below the folder.
 std::string RelativeNameProblem(std::string_view name);
 
 // A destination path (a record's target once it names a folder): absolute paths, a

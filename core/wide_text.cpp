@@ -1,5 +1,7 @@
 #include "core/wide_text.h"
 
+#include "core/shown_text.h"
+
 namespace tess {
 namespace {
 
@@ -21,20 +23,32 @@ std::u16string UnitsOf(std::wstring_view text) {
   return units;
 }
 
+// Appends the UTF-16 form of bytes in the code page to wide.
+void AppendWide(std::string_view bytes, int code_page, std::wstring& wide) {
+  String units;
+  String::ToWide(bytes.data(), static_cast<int32_t>(bytes.size()), code_page, units);
+  const size_t at = wide.size();
+  wide.resize(at + static_cast<size_t>(units.length() / 2));
+  for (size_t i = at; i < wide.size(); ++i) {
+    const auto k = static_cast<int32_t>(2 * (i - at));
+    wide[i] = static_cast<wchar_t>(units.ByteAt(k) | (units.ByteAt(k + 1) << 8));
+  }
+}
+
 }  // namespace
 
 std::wstring ToWideText(const String& text) {
   const bool utf8 = text.StartsWith('|');
-  const char* bytes = text.c_str() + (utf8 ? 1 : 0);
-  String units;
-  String::ToWide(bytes, text.length() - (utf8 ? 1 : 0), utf8 ? kCodePageUtf8 : kCodePageDefault,
-                 units);
   std::wstring wide;
-  wide.resize(static_cast<size_t>(units.length() / 2));
-  for (size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<wchar_t>(units.ByteAt(static_cast<int32_t>(2 * i)) |
-                                   (units.ByteAt(static_cast<int32_t>(2 * i + 1)) << 8));
-  }
+  AppendWide(text.view().substr(utf8 ? 1 : 0), utf8 ? kCodePageUtf8 : kCodePageDefault, wide);
+  return wide;
+}
+
+std::wstring ShownWideText(const String& text) {
+  std::wstring wide;
+  ForEachShownPiece(text.view(), [&](std::string_view piece, bool utf8) {
+    AppendWide(piece, utf8 ? kCodePageUtf8 : kCodePageDefault, wide);
+  });
   return wide;
 }
 

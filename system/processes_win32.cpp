@@ -82,7 +82,7 @@ class Win32ProcessLauncher : public ProcessLauncher {
   }
 
   void ShowFailure(const String& text) override {
-    MessageBoxW(nullptr, ToWideText(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, ShownWideText(text).c_str(), L"Error", MB_OK | MB_ICONERROR);
   }
 
   intptr_t ShellOpen(const String& file, const String& parameters, const String& directory,

@@ -83,7 +83,15 @@ def walk(driver, command_line, steps, timeout=60):
 def _walk(driver, pid, steps, timeout):
     shown = []
     for expected, press, *typed in steps:
-        window = driver.wait_box(pid, timeout=timeout)
+        try:
+            window = driver.wait_box(pid, timeout=timeout)
+        except DriverError as e:
+            # Say what the run did instead of showing the step: how it ended, and after
+            # which windows.
+            if e.reply.get("error") != "exited":
+                raise
+            raise AssertionError(f"the run ended with {e.reply['exit_code']} instead of "
+                                 f"showing {expected}; it showed {shown}") from e
         shown.append(seen(window))
         assert shown[-1] == expected, shown
         if typed:

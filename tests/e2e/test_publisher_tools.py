@@ -424,18 +424,58 @@ def test_an_installer_signed_in_its_build_installs_and_its_uninstaller_removes_i
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "hello" / "project.toml"
 
 
-def sandbox_test(tools, installer):
-    """Runs `tessellon test --json`; returns its exit code and its report."""
-    result = subprocess.run([str(tools.builder), "test", "--json", str(installer)],
-                            capture_output=True, text=True, timeout=600)
-    assert result.stdout, result.stderr
-    return result.returncode, json.loads(result.stdout)
+def leftover_project(tools):
+    return tools.project("leftover", "\n".join([
+        "[product]", 'name = "Leftover"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
+        "[batches]",
+        'post_install = "echo left>C:\\\\leftover.txt\\r\\n'
+        'reg add \\"HKLM\\\\Software\\\\Tessellon Leftover\\" /v Marker /d 1 /f"',
+        "[options]", "post_install_batch_option = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a\r\n"})
 
 
-def test_the_example_installs_and_leaves_nothing_but_what_it_keeps(tools):
-    installer = tools.build(EXAMPLE, "hello")
+@pytest.fixture(scope="module")
+def sandbox_reports(tools, work_dir):
+    """`tessellon test --json` of the example, the leftover product and the corpus
+    product: {name: (exit code, report, files of the product)}. Each run makes and boots
+    its own throw-away prefix, most of its time spent waiting on Wine's start-up, so the
+    three run side by side."""
+    corpus = install_corpus.make_corpus(work_dir / "corpus")
+    files = install_corpus.product_files(corpus)
+    project = install_corpus.write_project(tools.out_dir / "corpus-test", "Corpus", files)
+    installers = {
+        "example": tools.build(EXAMPLE, "hello"),
+        "leftover": tools.build(leftover_project(tools), "leftover"),
+        "corpus": tools.build(project, "corpus-test", "--level", "fast"),
+    }
+    # Reports and messages go to files: nothing waits on one run's pipe while another
+    # fills its own.
+    runs = {}
+    try:
+        for name, installer in installers.items():
+            with open(tools.out_dir / f"{name}.json", "w") as out, \
+                    open(tools.out_dir / f"{name}.err", "w") as err:
+                runs[name] = subprocess.Popen(
+                    [str(tools.builder), "test", "--json", str(installer)],
+                    stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        reports = {}
+        for name, run in runs.items():
+            run.wait(timeout=600)
+            out = (tools.out_dir / f"{name}.json").read_text()
+            assert out, (tools.out_dir / f"{name}.err").read_text()
+            reports[name] = (run.returncode, json.loads(out))
+    finally:
+        for run in runs.values():
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+    reports["corpus"] += (files,)
+    return reports
 
-    code, report = sandbox_test(tools, installer)
+
+def test_the_example_installs_and_leaves_nothing_but_what_it_keeps(sandbox_reports):
+    code, report = sandbox_reports["example"]
 
     assert (code, report["failure"], report["residue"]) == (0, "", [])
     installation = report["installation"]
@@ -451,18 +491,8 @@ def test_the_example_installs_and_leaves_nothing_but_what_it_keeps(tools):
     assert report["prefix"] is None
 
 
-def test_a_batch_that_leaves_a_file_and_a_key_is_named_exactly(tools):
-    project = tools.project("leftover", "\n".join([
-        "[product]", 'name = "Leftover"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
-        "[batches]",
-        'post_install = "echo left>C:\\\\leftover.txt\\r\\n'
-        'reg add \\"HKLM\\\\Software\\\\Tessellon Leftover\\" /v Marker /d 1 /f"',
-        "[options]", "post_install_batch_option = true",
-        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
-    ]), {"a.txt": "a\r\n"})
-    installer = tools.build(project, "leftover")
-
-    code, report = sandbox_test(tools, installer)
+def test_a_batch_that_leaves_a_file_and_a_key_is_named_exactly(sandbox_reports):
+    code, report = sandbox_reports["leftover"]
 
     assert code == 1
     assert report["failure"] == ""
@@ -474,16 +504,12 @@ def test_a_batch_that_leaves_a_file_and_a_key_is_named_exactly(tools):
     assert residue[1] == ("key", "HKLM\\Software\\Wow6432Node\\Tessellon Leftover")
 
 
-def test_the_corpus_product_is_tested_within_a_minute(tools, work_dir):
-    corpus = install_corpus.make_corpus(work_dir / "corpus")
-    files = install_corpus.product_files(corpus)
-    project = install_corpus.write_project(tools.out_dir / "corpus-test", "Corpus", files)
-    installer = tools.build(project, "corpus-test", "--level", "fast")
-
-    code, report = sandbox_test(tools, installer)
+def test_the_corpus_product_is_tested_within_a_minute(sandbox_reports):
+    code, report, files = sandbox_reports["corpus"]
 
     assert (code, report["failure"], report["residue"]) == (0, "", [])
     assert len(report["installation"]["files_added"]) >= len(files)
-    print(f"tessellon test on the corpus product took {report['seconds']:.1f} s "
+    print(f"tessellon test on the corpus product, beside two other test runs, took "
+          f"{report['seconds']:.1f} s "
           f"(installation {report['installation']['seconds']:.1f} s, "
           f"removal {report['removal']['seconds']:.1f} s)")

@@ -439,6 +439,12 @@ TEST_F(ProjectTest, FileNamesOutsideCodePage1252AreStoredAsMarkedUtf8) {
       EXPECT_EQ(e.key(), "file[0].name") << e.what();
     }
   }
+  // Windows holds 255 UTF-16 units in a name: 200 Cyrillic letters (400 bytes of UTF-8).
+  std::string long_name;
+  for (int i = 0; i < 200; ++i) long_name += "\u0414";
+  const Project p =
+      Load("[product]\nname = \"A\"\n\n[[file]]\nsource = \"a.txt\"\nname = '" + long_name + "'\n");
+  EXPECT_EQ(p.files.at(0).name.size(), 401u);
 }
 
 TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {

@@ -14,8 +14,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 // The forms the project tests do not reach: long-path and device prefixes, the length
-// of one name, the superscript COM ports of code page 1252, device names with blanks.
+// of one name, the superscript COM ports, device names with blanks.
 TEST(WindowsNames, EdgesOfNamesAndPaths) {
   struct Case {
     bool destination;  // DestinationPathProblem, else RelativeNameProblem
@@ -41,6 +47,16 @@ TEST(WindowsNames, EdgesOfNamesAndPaths) {
       {false, "dir\\" + std::string(256, 'a'), "longer than 255"},
       {false, ".profile", ""},
       {false, "caf\xE9.txt", ""},
+      // Marked names count UTF-16 units, as the file system does: 255 Cyrillic letters
+      // (510 bytes) fit; a character beyond the basic plane takes two units.
+      {false, "|dir\\" + Repeat("\xD0\x94", 255), ""},
+      {false, "|" + Repeat("\xD0\x94", 256), "longer than 255"},
+      {false, "|" + Repeat("\xF0\x9F\x98\x80", 127) + "a", ""},
+      {false, "|" + Repeat("\xF0\x9F\x98\x80", 127) + "ab", "longer than 255"},
+      {false, "|COM\xC2\xB9.log", "device name 'COM\xC2\xB9'"},
+      {false, "|COM\xC2\xB2\xC2\xB3", ""},
+      {false, "COM\xC2\xB9.log", ""},
+      {false, "|\xD0\x94\\a|b", "character '|'"},
   };
   for (const Case& c : cases) {
     const std::string problem =
