@@ -369,10 +369,11 @@ Command AddTest(CLI::App& tool) {
       "Uninstall key holds, restarts the prefix and reports every residue. Exits 0 only\n"
       "when the installation and the removal ran and nothing is left. Needs Wine, and an\n"
       "X display (DISPLAY, else Xvfb).\n\n"
-      "Example:\n  tessellon test hello-setup.exe");
+      "Examples:\n  tessellon test hello-setup.exe\n  tessellon test --win32 --keep "
+      "hello-setup.exe");
   struct Args {
     std::string installer;
-    bool keep = false, json = false;
+    bool keep = false, json = false, win32 = false;
   };
   auto a = std::make_shared<Args>();
   c->add_option("INSTALLER.exe", a->installer, "The installer to test")
@@ -380,11 +381,14 @@ Command AddTest(CLI::App& tool) {
       ->required()
       ->check(Existing(std::filesystem::file_type::regular));
   c->add_flag("--keep", a->keep, "Keep the prefix afterwards and name its folder");
+  c->add_flag("--win32", a->win32,
+              "A 32-bit Windows prefix (WINEARCH=win32) instead of a 64-bit one");
   c->add_flag("--json", a->json, "One JSON object instead of text");
   return {c, [a](std::ostream& out, std::ostream&) {
             SandboxOptions options;
             options.installer = PathFromUtf8(a->installer);
             options.keep = a->keep;
+            options.win32 = a->win32;
             const SandboxReport report = RunSandboxTest(options);
             out << (a->json ? SandboxJson(report) : SandboxText(report));
             // An interrupted run ends as the shell's convention for that signal.

@@ -70,9 +70,10 @@ std::string SignalName(int signal_number) {
 // One run's Wine: the prefix's environment and the log every program writes into.
 class Wine {
  public:
-  Wine(const fs::path& root, const std::string& display) : log_(root / "wine.log") {
+  Wine(const fs::path& root, const std::string& display, const std::string& arch)
+      : log_(root / "wine.log") {
     environment_ = {"WINEPREFIX=" + (root / "prefix").string(), "HOME=" + (root / "home").string(),
-                    "WINEARCH=win64", "WINEDEBUG=-all",
+                    "WINEARCH=" + arch, "WINEDEBUG=-all",
                     // No Mono or Gecko installers, no menu entries, no debugger dialog.
                     "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d",
                     "DISPLAY=" + display, "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
@@ -190,7 +191,7 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   }
   const fs::path prefix = root / "prefix";
   fs::create_directories(root / "home");
-  const Wine wine(root, display);
+  const Wine wine(root, display, r.windows);
   struct WineStop {
     const Wine& wine;
     ~WineStop() { wine.Stop(); }
@@ -357,6 +358,7 @@ SandboxReport RunSandboxTest(const SandboxOptions& options) {
   SandboxReport r;
   const auto start = std::chrono::steady_clock::now();
   r.installer = PathToUtf8(options.installer);
+  r.windows = options.win32 ? "win32" : "win64";
   std::random_device random;
   fs::path root;
   for (int attempt = 0; attempt < 100 && root.empty(); ++attempt) {
@@ -392,6 +394,9 @@ SandboxReport RunSandboxTest(const SandboxOptions& options) {
 
 std::string SandboxText(const SandboxReport& r) {
   std::string out = "Installer  " + r.installer + "\n";
+  out += "Windows    " +
+         std::string(r.windows == "win32" ? "32-bit" : "64-bit with 32-bit programs") +
+         " (WINEARCH=" + r.windows + ")\n";
   if (!r.install_command.empty()) {
     char line[160];
     std::snprintf(line, sizeof line, "Installed  exit code %d in %.1f s: ", r.install_exit,
@@ -457,6 +462,7 @@ std::string SandboxJson(const SandboxReport& r) {
   out["installer"] = r.installer;
   out["clean"] = r.clean();
   out["failure"] = r.failure;
+  out["windows"] = r.windows;
   out["conventional_exit_codes"] = r.conventional_exit_codes;
   const SnapshotDiff& d = r.installed;
   std::vector<FileFact> files, shortcuts;

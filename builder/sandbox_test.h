@@ -23,6 +23,7 @@ namespace tess::builder {
 struct SandboxOptions {
   std::filesystem::path installer;
   bool keep = false;          // leave the prefix for a look
+  bool win32 = false;         // a 32-bit Windows prefix (WINEARCH=win32), else 64-bit
   double step_timeout = 600;  // seconds for the installation and for the removal
 };
 
@@ -30,6 +31,7 @@ struct SandboxReport {
   std::string installer;
   std::string prefix;  // the prefix's folder while it exists (kept: still there)
   bool prefix_kept = false;
+  std::string windows;  // the prefix's Windows: "win64" (with WoW64) or "win32"
   // Why the test did not come to a verdict, or what went wrong on the way ("" when
   // nothing did).
   std::string failure;

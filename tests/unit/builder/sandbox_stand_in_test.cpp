@@ -1,6 +1,6 @@
-// An interrupted `tessellon test` on a stand-in Wine: the program running in the prefix,
-// what it started, the prefix's server and the run's own display all end, and the
-// prefix goes (or is kept and named with --keep).
+// `tessellon test` on a stand-in Wine: the prefix's Windows, and an interrupted run, in
+// which the program running in the prefix, what it started, the prefix's server and the
+// run's own display all end, and the prefix goes (or is kept and named with --keep).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -57,28 +57,88 @@ void WriteStandIns(const fs::path& bin) {
   WriteScript(bin / "Xvfb",
               "echo $$ > \"$FAKE/xvfb.pid\"\neval \"echo 42 >&$2\"\nexec sleep 600\n");
   WriteScript(bin / "wineboot",
-              "[ \"$1\" = -i ] && mkdir -p \"$WINEPREFIX/drive_c/users/me\"\nexit 0\n");
+              "[ \"$1\" = -i ] && mkdir -p \"$WINEPREFIX/drive_c/users/me\" &&\n"
+              "  echo \"$WINEARCH\" > \"$FAKE/arch\"\nexit 0\n");
   WriteScript(bin / "wineserver",
               "[ \"$1\" = -k ] && echo \"$WINEPREFIX\" >> \"$FAKE/killed\"\n"
               "exit 0\n");
   WriteScript(bin / "wine",
               "case \"$2\" in\n"
-              "  /a) sleep 600 & echo $! > \"$FAKE/helper.pid\"\n"
+              "  /a) [ -n \"$FAKE_QUICK\" ] && exit 1\n"
+              "      sleep 600 & echo $! > \"$FAKE/helper.pid\"\n"
               "      echo $$ > \"$FAKE/installer.pid\"; exec sleep 600;;\n"
               "esac\nexit 0\n");
 }
 
-TEST(SandboxTest, AnInterruptedRunEndsEverythingItStartedAndRemovesItsPrefix) {
-  std::random_device random;
-  const fs::path root = fs::temp_directory_path() / ("tess-interrupt-" + std::to_string(random()));
+std::string Installer() {
   fixture::PeSpec spec = fixture::EngineWithPackage("");
   spec.sections.pop_back();
   ArchiveEntry entry;
   entry.record.name = "a.txt";
   entry.content = "a";
-  const std::string installer = BuildInstallerBytes(
-      fixture::MakePe(spec).bytes, MinimalSetupData("Demo"), {entry}, {}, nullptr, nullptr);
+  return BuildInstallerBytes(fixture::MakePe(spec).bytes, MinimalSetupData("Demo"), {entry}, {},
+                             nullptr, nullptr);
+}
 
+// A fresh root with the stand-ins in bin/, their notes in fake/ and the temporary folder
+// tmp/; runs `tessellon test` with the options in a child process whose report goes
+// into report.txt.
+pid_t StartTest(const fs::path& root, const std::vector<std::string>& options, bool quick) {
+  fs::remove_all(root);
+  for (const char* dir : {"bin", "fake", "tmp"}) fs::create_directories(root / dir);
+  WriteStandIns(root / "bin");
+  std::ofstream(root / "setup.exe", std::ios::binary) << Installer();
+  const pid_t child = fork();
+  if (child != 0) return child;
+  setenv("PATH", ((root / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
+  setenv("TMPDIR", (root / "tmp").c_str(), 1);
+  setenv("FAKE", (root / "fake").c_str(), 1);
+  if (quick) setenv("FAKE_QUICK", "1", 1);
+  unsetenv("DISPLAY");
+  std::ofstream out(root / "report.txt");
+  std::vector<std::string> args = {"tessellon", "test", (root / "setup.exe").string()};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  const int code = RunCommandLine(static_cast<int>(argv.size()), argv.data(), out, out);
+  out.close();
+  _exit(code);
+}
+
+fs::path Root() {
+  std::random_device random;
+  return fs::temp_directory_path() / ("tess-stand-in-" + std::to_string(random()));
+}
+
+TEST(SandboxTest, ThePrefixHasTheWindowsAsked) {
+  const fs::path root = Root();
+  const struct {
+    std::vector<std::string> options;
+    const char *arch, *says;
+  } cases[] = {{{}, "win64", "Windows    64-bit with 32-bit programs (WINEARCH=win64)"},
+               {{"--win32"}, "win32", "Windows    32-bit (WINEARCH=win32)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arch);
+    const pid_t child = StartTest(root, c.options, true);
+    ASSERT_GE(child, 0);
+    int status = 0;
+    if (!WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 60)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "did not end";
+    }
+    const std::string report = ReadAll(root / "report.txt");
+    // The stand-in installs nothing, so no uninstaller is found: a failure.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << report;
+    EXPECT_EQ(ReadAll(root / "fake" / "arch"), std::string(c.arch) + "\n");
+    EXPECT_NE(report.find(c.says), std::string::npos) << report;
+    EXPECT_NE(report.find("registered no uninstaller"), std::string::npos) << report;
+  }
+  fs::remove_all(root);
+}
+
+TEST(SandboxTest, AnInterruptedRunEndsEverythingItStartedAndRemovesItsPrefix) {
+  const fs::path root = Root();
   const struct {
     int signal_number;
     bool keep;
@@ -86,27 +146,10 @@ TEST(SandboxTest, AnInterruptedRunEndsEverythingItStartedAndRemovesItsPrefix) {
   } cases[] = {{SIGTERM, false, "interrupted by SIGTERM"}, {SIGINT, true, "interrupted by SIGINT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
-    fs::remove_all(root);
-    const fs::path bin = root / "bin", fake = root / "fake", temp = root / "tmp";
-    for (const fs::path& dir : {bin, fake, temp}) fs::create_directories(dir);
-    WriteStandIns(bin);
-    std::ofstream(root / "setup.exe", std::ios::binary) << installer;
-
-    const pid_t child = fork();
+    const fs::path fake = root / "fake", temp = root / "tmp";
+    const pid_t child = StartTest(
+        root, c.keep ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}, false);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-      setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
-      setenv("TMPDIR", temp.c_str(), 1);
-      setenv("FAKE", fake.c_str(), 1);
-      unsetenv("DISPLAY");
-      std::ofstream out(root / "report.txt");
-      const std::string setup = (root / "setup.exe").string();
-      const char* argv[] = {"tessellon", "test", setup.c_str(), c.keep ? "--keep" : nullptr,
-                            nullptr};
-      const int code = RunCommandLine(c.keep ? 4 : 3, argv, out, out);
-      out.close();
-      _exit(code);
-    }
     // Whatever a failed case leaves running goes with it.
     struct Reaper {
       fs::path fake;
