@@ -466,8 +466,15 @@ def sandbox_reports(tools, work_dir):
             assert out, (tools.out_dir / f"{name}.err").read_text()
             reports[name] = (run.returncode, json.loads(out))
     finally:
+        # Runs still going when one failed are interrupted, which makes each remove its
+        # prefix; killed only when that does not end them.
         for run in runs.values():
             if run.poll() is None:
+                run.terminate()
+        for run in runs.values():
+            try:
+                run.wait(timeout=60)
+            except subprocess.TimeoutExpired:
                 run.kill()
                 run.wait()
     reports["corpus"] += (files,)
