@@ -12,13 +12,15 @@ import json
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
 import pytest
 
+import bench
 from bench import buttons
-from conftest import BENCH_DIR, Program, run_to_end
+from conftest import BENCH_DIR, Program, _option, run_to_end
 from installers import Tools
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "bench"))
@@ -436,7 +438,7 @@ def leftover_project(tools):
 
 
 @pytest.fixture(scope="module")
-def sandbox_reports(tools, work_dir):
+def sandbox_reports(tools, work_dir, pytestconfig):
     """`tessellon test --json` of the example, the leftover product and the corpus
     product: {name: (exit code, report, files of the product)}. Each run makes and boots
     its own throw-away prefix, most of its time spent waiting on Wine's start-up, so the
@@ -449,34 +451,40 @@ def sandbox_reports(tools, work_dir):
         "leftover": tools.build(leftover_project(tools), "leftover"),
         "corpus": tools.build(project, "corpus-test", "--level", "fast"),
     }
-    # Reports and messages go to files: nothing waits on one run's pipe while another
-    # fills its own.
-    runs = {}
-    try:
-        for name, installer in installers.items():
-            with open(tools.out_dir / f"{name}.json", "w") as out, \
-                    open(tools.out_dir / f"{name}.err", "w") as err:
-                runs[name] = subprocess.Popen(
-                    [str(tools.builder), "test", "--json", str(installer)],
-                    stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-        reports = {}
-        for name, run in runs.items():
-            run.wait(timeout=600)
-            out = (tools.out_dir / f"{name}.json").read_text()
-            assert out, (tools.out_dir / f"{name}.err").read_text()
-            reports[name] = (run.returncode, json.loads(out))
-    finally:
-        # Runs still going when one failed are interrupted, which makes each remove its
-        # prefix; killed only when that does not end them.
-        for run in runs.values():
-            if run.poll() is None:
-                run.terminate()
-        for run in runs.values():
-            try:
-                run.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                run.kill()
-                run.wait()
+    # Each run makes a prefix of the template's size in the temporary folder: the room
+    # for all three is reserved as the other groups' prefix copies reserve theirs.
+    wine_dir = _option(pytestconfig, "wine-dir")
+    need = len(installers) * bench.template_bytes(wine_dir / "template-win64")
+    room = bench.disk_reservation(wine_dir, tempfile.gettempdir(), need)
+    with room:
+        # Reports and messages go to files: nothing waits on one run's pipe while another
+        # fills its own.
+        runs = {}
+        try:
+            for name, installer in installers.items():
+                with open(tools.out_dir / f"{name}.json", "w") as out, \
+                        open(tools.out_dir / f"{name}.err", "w") as err:
+                    runs[name] = subprocess.Popen(
+                        [str(tools.builder), "test", "--json", str(installer)],
+                        stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            reports = {}
+            for name, run in runs.items():
+                run.wait(timeout=600)
+                out = (tools.out_dir / f"{name}.json").read_text()
+                assert out, (tools.out_dir / f"{name}.err").read_text()
+                reports[name] = (run.returncode, json.loads(out))
+        finally:
+            # Runs still going when one failed are interrupted, which makes each remove its
+            # prefix; killed only when that does not end them.
+            for run in runs.values():
+                if run.poll() is None:
+                    run.terminate()
+            for run in runs.values():
+                try:
+                    run.wait(timeout=60)
+                except subprocess.TimeoutExpired:
+                    run.kill()
+                    run.wait()
     reports["corpus"] += (files,)
     return reports
 

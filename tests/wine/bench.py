@@ -84,7 +84,7 @@ def copy_template(template_dir, dest_dir):
         stop_wineserver(dest_dir / "prefix", dest_dir / "home")
         shutil.rmtree(dest_dir)
     dest_dir.parent.mkdir(parents=True, exist_ok=True)
-    with _disk_reservation(template_dir, dest_dir.parent):
+    with disk_reservation(template_dir.parent, dest_dir.parent, template_bytes(template_dir)):
         # cp -a keeps ownership, modes and links exactly, and is faster than copytree.
         subprocess.run(["cp", "-a", str(template_dir), str(dest_dir)], check=True, timeout=300)
 
@@ -108,7 +108,7 @@ def _tree_bytes(path):
     return total
 
 
-def _template_bytes(template_dir):
+def template_bytes(template_dir):
     """The template's size on the disk, measured once and kept beside its stamp."""
     record = template_dir / "template.bytes"
     stamp = (template_dir / "template.stamp").read_text()
@@ -135,16 +135,19 @@ def _pid_alive(pid):
     return True
 
 
-class _disk_reservation:
-    def __init__(self, template_dir, dest_parent):
-        self.template_dir = Path(template_dir)
-        self.dest_parent = Path(dest_parent)
-        self.folder = self.template_dir.parent / "disk-reservations"
+class disk_reservation:
+    """Holds room for `need` bytes on the disk of `dest` while the block runs: waits
+    until the free space, less what the other holders of reservations in `folder`
+    still need, holds it and DISK_MARGIN more."""
+
+    def __init__(self, folder, dest, need):
+        self.folder = Path(folder) / "disk-reservations"
+        self.dest = Path(dest)
+        self.need = need
         self.file = None
 
     def __enter__(self):
         import fcntl
-        need = _template_bytes(self.template_dir)
         self.folder.mkdir(parents=True, exist_ok=True)
         deadline = time.monotonic() + DISK_WAIT
         while True:
@@ -160,14 +163,14 @@ class _disk_reservation:
                         reserved += int(entry.read_text() or 0)
                     except (OSError, ValueError):
                         pass
-                free = shutil.disk_usage(self.dest_parent).free - reserved
-                if free >= need + DISK_MARGIN:
+                free = shutil.disk_usage(self.dest).free - reserved
+                if free >= self.need + DISK_MARGIN:
                     self.file = self.folder / f"{os.getpid()}-{time.monotonic_ns()}.reserved"
-                    self.file.write_text(str(need))
+                    self.file.write_text(str(self.need))
                     return self
             if time.monotonic() > deadline:
-                raise BenchError(f"no room for a copy of {self.template_dir}: it needs "
-                                 f"{need + DISK_MARGIN} bytes, {free} are free")
+                raise BenchError(f"no room on the disk of {self.dest}: {self.need + DISK_MARGIN}"
+                                 f" bytes are needed, {free} are free")
             time.sleep(1)
 
     def __exit__(self, *exc):
