@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include "core/wide_text.h"
 #include "engine/install_context.h"
 #include "system/os_info.h"
 #include "ui/ui_text_win32.h"
@@ -13,9 +14,11 @@ namespace {
 
 constexpr UINT_PTR kReselectTimer = 1;
 
+// Everything goes through the wide calls, so that a folder outside the ANSI code page
+// is selected at the start and comes back in its own letters (as a marked text).
 struct BrowseState {
   std::wstring title;
-  String initial;
+  std::wstring initial;
   bool reselect_later = false;
 };
 
@@ -23,7 +26,7 @@ void CALLBACK Reselect(HWND browser, UINT, UINT_PTR timer, DWORD) {
   KillTimer(browser, timer);
   auto* state = reinterpret_cast<BrowseState*>(GetWindowLongPtrW(browser, GWLP_USERDATA));
   if (state) {
-    SendMessageA(browser, BFFM_SETSELECTIONA, TRUE,
+    SendMessageW(browser, BFFM_SETSELECTIONW, TRUE,
                  reinterpret_cast<LPARAM>(state->initial.c_str()));
   }
 }
@@ -34,7 +37,7 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
   SetWindowTextW(browser, state->title.c_str());
   LONG_PTR extended = GetWindowLongPtrW(browser, GWL_EXSTYLE);
   SetWindowLongPtrW(browser, GWL_EXSTYLE, extended & ~static_cast<LONG_PTR>(WS_EX_CONTEXTHELP));
-  SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(state->initial.c_str()));
+  SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(state->initial.c_str()));
   // The Windows 7 browser forgets a selection made this early.
   if (state->reselect_later) {
     SetWindowLongPtrW(browser, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
@@ -49,24 +52,24 @@ bool BrowseForFolder(const InstallContext& context, void* owner, const String& t
                      const String& initial, int root, bool shareable, String* chosen) {
   BrowseState state;
   state.title = LanguageWide(context, title);
-  state.initial = initial;
+  state.initial = ToWideText(initial);
   state.reselect_later = IsWindows7();
 
   LPITEMIDLIST root_item = nullptr;
   if (root >= 0) SHGetSpecialFolderLocation(static_cast<HWND>(owner), root, &root_item);
-  BROWSEINFOA info = {};
+  BROWSEINFOW info = {};
   info.hwndOwner = static_cast<HWND>(owner);
   info.pidlRoot = root_item;
-  info.lpszTitle = title.c_str();
+  info.lpszTitle = state.title.c_str();
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | (shareable ? BIF_SHAREABLE : 0);
   info.lpfn = BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(&state);
-  LPITEMIDLIST item = SHBrowseForFolderA(&info);
+  LPITEMIDLIST item = SHBrowseForFolderW(&info);
   bool ok = false;
   if (item) {
-    char path[MAX_PATH] = {};
-    ok = SHGetPathFromIDListA(item, path) != FALSE;
-    if (ok) *chosen = String(path);
+    wchar_t path[MAX_PATH] = {};
+    ok = SHGetPathFromIDListW(item, path) != FALSE;
+    if (ok) *chosen = FromWideText(path);
     CoTaskMemFree(item);
   }
   if (root_item) CoTaskMemFree(root_item);

@@ -234,15 +234,23 @@ def run_to_end(driver, command_line, answer=first_button, on_window=None, timeou
     answered by pressing the control that answer(window) names, by default its first
     button. Returns the exit code (all 32 bits) and the dialogs in order."""
     started = time.monotonic()
-    deadline = started + timeout
     pid = driver.start_process(command_line)
+    return see_to_end(driver, pid, answer, on_window, timeout, started, command_line)
+
+
+def see_to_end(driver, pid, answer=first_button, on_window=None, timeout=60, started=None,
+               what=None):
+    """run_to_end for a process already running (a test drove its first windows)."""
+    started = started or time.monotonic()
+    what = what or f"process {pid}"
+    deadline = started + timeout
     windows = []
     progress_pages = []
     while True:
         left = deadline - time.monotonic()
         if left <= 0:
             driver.kill(pid)
-            raise BenchError(f"{command_line} did not end within {timeout} s")
+            raise BenchError(f"{what} did not end within {timeout} s")
         try:
             window = driver.wait_box(pid, timeout=left,
                                      skip=[p["hwnd"] for p in progress_pages],
@@ -253,7 +261,7 @@ def run_to_end(driver, command_line, answer=first_button, on_window=None, timeou
                                progress_pages)
             if e.reply.get("error") == "timeout":
                 driver.kill(pid)
-                raise BenchError(f"{command_line} did not end within {timeout} s") from e
+                raise BenchError(f"{what} did not end within {timeout} s") from e
             raise
         windows.append(window)
         if on_window:

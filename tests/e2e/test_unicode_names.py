@@ -1,12 +1,13 @@
 """File names beyond the ANSI code page on the screen: the progress page's status line
-shows a destination stored as marked UTF-8 with its own letters."""
+shows a destination stored as marked UTF-8 with its own letters, and the destination
+page's folder browser opens on such a folder and gives it back intact."""
 
 from pathlib import Path
 
 import pytest
 
 from bench import box_text
-from conftest import BENCH_DIR, Program, first_button
+from conftest import BENCH_DIR, Program, first_button, see_to_end
 from installers import Tools
 
 WINE_ARCHES = ("win64",)
@@ -44,3 +45,32 @@ def test_status_line_shows_a_marked_destination_in_its_own_letters(driver, wine_
     assert status == f"{INSTALL_DIR}\\{NAME}"
     driver.click(box["hwnd"], first_button(box))
     assert driver.wait_exit(pid, timeout=60) == 1
+
+
+def test_folder_browser_keeps_a_folder_beyond_the_code_page(driver, wine_prefix, tools):
+    folder = "C:\\" + NAME.split("\\")[0] + " \u65e5\u672c"
+    wine_prefix.host_path(folder).mkdir()
+    project = tools.project("browse", "\n".join([
+        "[product]", 'name = "Browse"',
+        "[options]", "no_greeting = true",
+        "[[file]]", 'source = "a.txt"',
+    ]), {"a.txt": "a file\r\n"})
+    program = Program(wine_prefix.stage(tools.build(project, "browse"),
+                                        f"{BENCH_DIR}\\browse-setup.exe"))
+    pid = driver.start_process(program.command())
+    page = driver.wait_box(pid, timeout=60)
+    driver.type(page["hwnd"], 1015, folder)
+    # Browse opens the system's folder browser on the typed folder; OK gives it back.
+    driver.click(page["hwnd"], 1013)
+    browser = driver.wait_box(pid, timeout=30, skip=[page["hwnd"]])
+    driver.click(browser["hwnd"], 1)
+    driver.wait_gone(browser["hwnd"])
+    controls = {c["id"]: c for c in driver.describe(page["hwnd"])["controls"]}
+    assert controls[1015]["text"] == folder
+    # The product goes where the browser pointed.
+    driver.click(page["hwnd"], 1001)
+    outcome = see_to_end(driver, pid)
+    # The classic exit code of a finished installation is 1.
+    assert outcome.exit_code == 1, outcome.windows
+    assert [w["caption"] for w in outcome.windows] == ["Installation complete"]
+    assert (wine_prefix.host_path(folder) / "a.txt").read_bytes() == b"a file\r\n"
