@@ -144,15 +144,18 @@ def test_interactive_crash_shows_the_report_and_sends_it(driver, wine_prefix, in
     log = install_log(wine_prefix)
     assert "INSTALLER CRASHED!\r\n" + report.splitlines()[0] in log
 
-    # Two addresses are refused, and the dialog stays.
-    driver.type(dialog["hwnd"], EMAIL, "a@example.test, b@example.test")
+    # Two addresses, or one with a header line behind it, are refused, and the dialog
+    # stays.
     driver.type(dialog["hwnd"], COMMENTS,
                 "step one\r\n--TessellonFormBoundary0000000000000000\r\nstep two")
-    driver.click(dialog["hwnd"], INFORM_US)
-    refusal = box_above(driver, pid, dialog)
-    assert refusal["caption"] == CAPTION
-    driver.click(refusal["hwnd"], forward_or_first(refusal))
-    driver.wait_gone(refusal["hwnd"])
+    for address in ["a@example.test, b@example.test",
+                    "me@example.test\r\nBcc: other@example.test"]:
+        driver.type(dialog["hwnd"], EMAIL, address)
+        driver.click(dialog["hwnd"], INFORM_US)
+        refusal = box_above(driver, pid, dialog)
+        assert refusal["caption"] == CAPTION
+        driver.click(refusal["hwnd"], forward_or_first(refusal))
+        driver.wait_gone(refusal["hwnd"])
     assert server.requests == []
 
     driver.type(dialog["hwnd"], EMAIL, "me@example.test")
