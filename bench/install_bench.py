@@ -103,6 +103,10 @@ def main(argv):
                         help="our levels to build, comma-separated")
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=ENGINE",
+                        help="another engine, built at the same levels and run in turn with "
+                             "--engine in every round (repeatable)")
+    parser.add_argument("--no-nsis", action="store_true", help="leave NSIS out")
     args = parser.parse_args(argv)
 
     work = bench.scratch_folder(args.work, "install-bench")
@@ -115,13 +119,16 @@ def main(argv):
     project = install_corpus.write_project(work / "project", "Bench", files,
                                            options={"uninstall_support": False})
     installers, build_times = {}, {}
+    engines = [("", args.engine)] + [tuple(a.split("=", 1)) for a in args.also]
     for level in args.levels.split(","):
-        out = work / f"ours-{level}.exe"
-        build_times[f"ours {level}"] = timed(
-            lambda: build_ours(args.builder, args.engine, project, out, level))
-        installers[f"ours {level}"] = out
-    for label, compressor in (("NSIS zlib", "zlib"), ("NSIS LZMA", "lzma"),
-                              ("NSIS LZMA solid", "/SOLID lzma")):
+        for name, engine in engines:
+            label = f"ours {level}" + (f" ({name})" if name else "")
+            out = work / f"ours-{level}{'-' + name if name else ''}.exe"
+            build_times[label] = timed(lambda: build_ours(args.builder, engine, project, out, level))
+            installers[label] = out
+    nsis = () if args.no_nsis else (("NSIS zlib", "zlib"), ("NSIS LZMA", "lzma"),
+                                    ("NSIS LZMA solid", "/SOLID lzma"))
+    for label, compressor in nsis:
         out = work / f"nsis-{compressor.replace('/', '').replace(' ', '-').lower()}.exe"
         build_times[label] = timed(lambda: build_nsis(tree, out, compressor))
         installers[label] = out
@@ -135,7 +142,7 @@ def main(argv):
         shutil.copytree(tree, prefix.host_path("C:\\bench\\tree"))
         for run in range(args.runs):
             for label in times:
-                dest = f"C:\\dest\\{label.replace(' ', '-')}-{run}"
+                dest = "C:\\dest\\" + "".join(c if c.isalnum() else "-" for c in label) + f"-{run}"
                 if label.startswith("ours"):
                     command = f'"{staged[label]}" /a /d:"{dest}"'
                 elif label.startswith("NSIS"):
@@ -172,20 +179,23 @@ def main(argv):
               f"{total / 1e6 / median[label]:.0f} |")
     print()
     size = {label: path.stat().st_size for label, path in installers.items()}
-    for level in ("best", "max"):
-        if f"ours {level}" in size:
-            print(f"- size, ours {level} / NSIS LZMA: {size[f'ours {level}'] / size['NSIS LZMA']:.3f}"
-                  f"; / NSIS LZMA solid: {size[f'ours {level}'] / size['NSIS LZMA solid']:.3f}")
-    if "ours max" in build_times:
-        print(f"- build time, ours max / NSIS LZMA solid: "
-              f"{build_times['ours max'] / build_times['NSIS LZMA solid']:.2f}")
-    for level in ("fast", "best", "max"):
-        if f"ours {level}" not in median:
+    if not args.no_nsis:
+        for level in ("best", "max"):
+            if f"ours {level}" in size:
+                print(f"- size, ours {level} / NSIS LZMA: "
+                      f"{size[f'ours {level}'] / size['NSIS LZMA']:.3f}"
+                      f"; / NSIS LZMA solid: {size[f'ours {level}'] / size['NSIS LZMA solid']:.3f}")
+        if "ours max" in build_times:
+            print(f"- build time, ours max / NSIS LZMA solid: "
+                  f"{build_times['ours max'] / build_times['NSIS LZMA solid']:.2f}")
+    for label in installers:
+        if not label.startswith("ours") or " store" in label:
             continue
-        ours = median[f"ours {level}"]
-        print(f"- install time, ours {level} / NSIS zlib: {ours / median['NSIS zlib']:.2f}; "
-              f"/ NSIS LZMA solid: {ours / median['NSIS LZMA solid']:.2f}; "
-              f"/ Wine xcopy: {ours / median['Wine xcopy']:.2f}; "
+        ours = median[label]
+        against = "" if args.no_nsis else (
+            f" / NSIS zlib: {ours / median['NSIS zlib']:.2f};"
+            f" / NSIS LZMA solid: {ours / median['NSIS LZMA solid']:.2f};")
+        print(f"- install time, {label}{against} / Wine xcopy: {ours / median['Wine xcopy']:.2f}; "
               f"/ host cp -r: {ours / median['host cp -r']:.1f}")
     print(f"- runs: {', '.join(f'{k}: ' + ' '.join(f'{v:.2f}' for v in times[k]) for k in times)}")
     if not args.keep and not args.work:

@@ -1,5 +1,7 @@
 #include "install/install_files.h"
 
+#include <algorithm>
+
 #include "core/fatal.h"
 #include "core/system_error.h"
 #include "install/file_times.h"
@@ -119,11 +121,17 @@ class Run {
     job_.lists.shortcuts.Add(std::move(s));
   }
 
-  // Creates the destination's folder; false (reported) when it cannot be made.
+  // Creates the destination's folder; false (reported) when it cannot be made. A folder
+  // made (or found) once is not asked for again in this run: each check is several
+  // system calls, and most files share their folder with the file before. Should a
+  // folder vanish meanwhile, the write's first failure creates it again.
   bool MakeFolder(const FileRecord& record, const String& destination) {
     const String folder = ParentFolder(destination);
     if (SamePathIgnoringCase(folder, job_.folders.install_dir)) return true;
-    if (!CreateFolderTree(job_.fs, folder)) {
+    const String key = folder.Lowered();
+    auto known = std::lower_bound(folders_made_.begin(), folders_made_.end(), key);
+    const bool made = known != folders_made_.end() && *known == key;
+    if (!made && !CreateFolderTree(job_.fs, folder)) {
       const uint32_t error = job_.fs.LastError();
       const String reason = FileExists(job_.fs, folder)
                                 ? String(
@@ -135,6 +143,7 @@ class Run {
                                         reason.c_str(), destination.c_str()));
       return false;
     }
+    if (!made) folders_made_.InsertAt(static_cast<int32_t>(known - folders_made_.begin()), key);
     const bool keep = (record.flags & kKeepOnUninstall) != 0;
     if (!keep && (IsInstallFolderKind(record.kind) || record.kind == FileKind::kSharedFile))
       job_.uninstall.RecordUninstallPath(folder, UninstallPathKind::kFolder);
@@ -255,6 +264,7 @@ class Run {
   FileInstallJob& job_;
   FileInstallProgress none_;
   FileInstallProgress& progress_;
+  Vector<String> folders_made_;  // lower-cased folders known to exist, sorted
 };
 
 }  // namespace

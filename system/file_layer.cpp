@@ -136,6 +136,29 @@ static FileError MapFailedOpen(FileSystem& fs, const String& path, uint32_t erro
   return MapOpenError(error, write, read_only, drive_absent);
 }
 
+// Opens with the retries the mode asks for; the system error of the last attempt.
+static uint32_t OpenWithRetries(FileSystem& fs, const String& target, uint32_t mode,
+                                const OpenRequest& request, std::unique_ptr<FileHandle>* handle) {
+  bool retried_once = false;
+  int sharing_retries = 0;
+  for (;;) {
+    uint32_t error = fs.Open(target, request, handle);
+    if (error == 0 && *handle) return 0;
+    if ((mode & kOpenRetryOnce) && !retried_once) {
+      retried_once = true;
+      fs.Sleep(150);
+      continue;
+    }
+    if (error == syserr::kSharingViolation && !(mode & kOpenNoSharingRetry) &&
+        sharing_retries < 5) {
+      ++sharing_retries;
+      fs.Sleep(100);
+      continue;
+    }
+    return error;
+  }
+}
+
 // --- FileObject
 
 FileError FileObject::Open(const String& path, uint32_t mode, uint32_t attributes) {
@@ -154,29 +177,12 @@ FileError FileObject::Open(const String& path, uint32_t mode, uint32_t attribute
     result = FileError::kInvalidName;
   } else {
     OpenRequest request = RequestFor(mode, attributes);
-    bool retried_once = false;
-    int sharing_retries = 0;
-    for (;;) {
-      std::unique_ptr<FileHandle> handle;
-      uint32_t error = fs_.Open(target, request, &handle);
-      if (error == 0 && handle) {
-        handle_ = std::move(handle);
-        break;
-      }
-      if ((mode & kOpenRetryOnce) && !retried_once) {
-        retried_once = true;
-        fs_.Sleep(150);
-        continue;
-      }
-      if (error == syserr::kSharingViolation && !(mode & kOpenNoSharingRetry) &&
-          sharing_retries < 5) {
-        ++sharing_retries;
-        fs_.Sleep(100);
-        continue;
-      }
+    std::unique_ptr<FileHandle> handle;
+    if (uint32_t error = OpenWithRetries(fs_, target, mode, request, &handle)) {
       result = MapFailedOpen(fs_, target, error, request.write);
       fs_.SetLastError(error);
-      break;
+    } else {
+      handle_ = std::move(handle);
     }
   }
   if (result != FileError::kSuccess) {
@@ -302,10 +308,19 @@ void FileObject::Close() {
 // --- Queries
 
 bool FileExists(FileSystem& fs, const String& path) {
-  FileObject file(fs);
-  FileError result = file.Open(path, kModeExistenceTest);
-  return result == FileError::kSuccess || result == FileError::kLocked ||
-         result == FileError::kAccessDenied;
+  // Opened (and closed at once), locked or denied: there is something of that name. The
+  // system error alone tells it, so a missing folder costs no drive query, as
+  // FileObject's mapping of it would.
+  if (path.empty()) {
+    fs.SetLastError(syserr::kInvalidName);
+    return false;
+  }
+  std::unique_ptr<FileHandle> handle;
+  const uint32_t error = OpenWithRetries(fs, path, kModeExistenceTest,
+                                         RequestFor(kModeExistenceTest, kAttrNormal), &handle);
+  handle.reset();
+  fs.SetLastError(error);
+  return error == 0 || error == syserr::kSharingViolation || error == syserr::kAccessDenied;
 }
 
 bool FolderExists(FileSystem& fs, const String& path) {
@@ -389,8 +404,10 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
   }
   // Nothing to protect when there is no file yet: the content is written in place,
   // and a failed write removes what it left. (Most files of an installation are new,
-  // and the temporary file's flush and rename cost more than the write itself.)
-  if (!FileExists(fs, path) && !FolderExists(fs, path)) {
+  // and the temporary file's flush and rename cost more than the write itself.) The
+  // create-new open is itself the existence test: it fails for any file or folder of
+  // that name, with no moment between a probe and the open for one to appear.
+  {
     FileObject file(fs);
     if (file.Open(path, kOpenCreateNew | kOpenNoSharingRetry) == FileError::kSuccess) {
       if (file.WriteBlock(bytes, count)) {
@@ -405,8 +422,8 @@ FileError ReplaceFileContents(FileSystem& fs, const String& path, const void* by
       fs.SetLastError(error ? error : syserr::kWriteFault);
       return FileError::kWriteFailed;
     }
-    // Not created (a missing folder, a file that appeared meanwhile): the safe path
-    // below reports or handles it.
+    // Not created (the name is taken, a missing folder, no access): the safe path
+    // below replaces the file or reports why it cannot.
   }
   // The temporary file must lie in the destination's folder: only a move within one
   // volume replaces the destination in one step.

@@ -55,6 +55,13 @@ void RunPacingDelay(bool automatic_mode, uint32_t& step_start, uint32_t millisec
   }
 }
 
+bool IntervalDue(uint32_t now, uint32_t& last, uint32_t interval) {
+  // Unsigned difference: correct across the tick counter's wrap.
+  if (last != 0 && now - last < interval) return false;
+  last = now == 0 ? 1 : now;
+  return true;
+}
+
 void ConfirmCancel(InstallContext& context) {
   if (MessageBoxLocal(context, nullptr, PageMessage(context, 28), PageMessage(context, 20),
                       kBoxTypeYesNo | kBoxIconQuestion) == kBoxYes) {
@@ -62,11 +69,25 @@ void ConfirmCancel(InstallContext& context) {
   }
 }
 
-void RunProgress::SetStatusMessage(int message) { tess::SetStatusMessage(context_, message); }
+RunProgress::~RunProgress() {
+  FlushProgressBar(context_);
+  tess::PumpMessages();
+}
+
+void RunProgress::SetStatusMessage(int message) {
+  FlushProgressBar(context_);
+  tess::SetStatusMessage(context_, message);
+}
 void RunProgress::RecordStepStart() { tess::RecordStepStart(context_); }
-void RunProgress::SetStatus(const String& text) { tess::SetStatus(context_, text); }
-void RunProgress::SetProgress(int position) { tess::SetProgress(context_, position); }
+void RunProgress::SetStatus(const String& text) {
+  ShowStatusText(context_, text);
+  PumpMessagesWhenDue(context_);
+}
+void RunProgress::SetProgress(int position) {
+  MoveProgressBarWhenDue(context_, position);
+  PumpMessagesWhenDue(context_);
+}
 void RunProgress::PacingDelay(uint32_t milliseconds) { tess::PacingDelay(context_, milliseconds); }
-void RunProgress::PumpMessages() { tess::PumpMessages(); }
+void RunProgress::PumpMessages() { PumpMessagesWhenDue(context_); }
 
 }  // namespace tess

@@ -27,6 +27,19 @@ void SetStatusMessage(InstallContext& context, int number);
 void RecordStepStart(InstallContext& context);
 // Moves the bar to a percentage when the page exists.
 void SetProgress(InstallContext& context, int percent);
+// SetStatus without the dispatch, for callers that pump themselves.
+void ShowStatusText(InstallContext& context, const String& text);
+// Dispatches the pending messages unless that was done less than kPumpInterval ms ago.
+// A run that writes hundreds of files a second would otherwise dispatch for every one
+// of them; the status text is still set at once.
+void PumpMessagesWhenDue(InstallContext& context);
+inline constexpr uint32_t kPumpInterval = 25;
+// The bar control redraws itself at once for every new position, which can cost
+// milliseconds each time. This moves it at most every kBarInterval ms and keeps the
+// newest position asked for meanwhile; FlushProgressBar shows that one at once.
+void MoveProgressBarWhenDue(InstallContext& context, int percent);
+void FlushProgressBar(InstallContext& context);
+inline constexpr uint32_t kBarInterval = 100;
 // Makes the current step last at least `milliseconds` since its start (not in
 // automatic mode); the first call without a recorded start only records one.
 void PacingDelay(InstallContext& context, uint32_t milliseconds);
@@ -35,10 +48,13 @@ bool PumpMessages();
 // Asks whether to cancel; Yes ends the run through CancelRun, No returns.
 void ConfirmCancel(InstallContext& context);
 
-// The progress operations for the file installation.
+// The progress operations for the file installation: the status text changes with every
+// file, the bar at most every kBarInterval ms and messages are dispatched at most every
+// kPumpInterval ms. A new step's message, and the end, show the bar's newest position.
 class RunProgress : public FileInstallProgress {
  public:
   explicit RunProgress(InstallContext& context) : context_(context) {}
+  ~RunProgress() override;
   void SetStatusMessage(int message) override;
   void RecordStepStart() override;
   void SetStatus(const String& text) override;
@@ -82,5 +98,8 @@ class PacingClock {
 // has passed since step_start.
 void RunPacingDelay(bool automatic_mode, uint32_t& step_start, uint32_t milliseconds,
                     PacingClock& clock);
+// Whether `interval` ms have passed since `last` at tick `now` (a last of 0 is none yet:
+// due at once); records now in last when so.
+bool IntervalDue(uint32_t now, uint32_t& last, uint32_t interval);
 
 }  // namespace tess

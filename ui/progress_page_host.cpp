@@ -13,5 +13,9 @@ void SetStatus(InstallContext&, const String&) {}
 void RecordStepStart(InstallContext& context) { context.step_start = 1; }
 void SetStatusMessage(InstallContext& context, int) { RecordStepStart(context); }
 void SetProgress(InstallContext&, int) {}
+void ShowStatusText(InstallContext&, const String&) {}
+void PumpMessagesWhenDue(InstallContext&) {}
+void MoveProgressBarWhenDue(InstallContext&, int) {}
+void FlushProgressBar(InstallContext&) {}
 void PacingDelay(InstallContext&, uint32_t) {}
 }  // namespace tess

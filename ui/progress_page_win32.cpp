@@ -42,6 +42,8 @@ void InitPage(InstallContext& context, HWND page) {
                                      r.bottom - r.top, {r.left, r.top});
   SetWindowPos(page, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   context.progress_bar = GetDlgItem(page, kIdBar);
+  context.bar_position = -1;
+  context.bar_pending = -1;
   SetButtonText(context, page, kIdCancel, PageMessage(context, 49), kImageCancel);
   if (context.uninstall_mode || context.setup.Flag(kFlagNoCancel)) {
     EnableWindow(GetDlgItem(page, kIdCancel), FALSE);
@@ -72,6 +74,17 @@ INT_PTR CALLBACK ProgressProc(HWND page, UINT message, WPARAM wparam, LPARAM lpa
       return FALSE;
     default:
       return FALSE;
+  }
+}
+
+// Posts the position unless the bar already stands there (most files of a large product
+// leave the percentage as it was); a position waiting for its turn is dropped.
+void MoveProgressBar(InstallContext& context, int percent) {
+  context.bar_pending = -1;
+  if (context.progress_bar && percent != context.bar_position) {
+    PostMessageW(static_cast<HWND>(context.progress_bar), PBM_SETPOS, static_cast<WPARAM>(percent),
+                 0);
+    context.bar_position = percent;
   }
 }
 
@@ -114,10 +127,14 @@ void CloseProgressPage(InstallContext& context) {
   }
 }
 
-void SetStatus(InstallContext& context, const String& text) {
+void ShowStatusText(InstallContext& context, const String& text) {
   if (context.progress_page) {
     SetPageText(context, context.progress_page, kIdStatus, text);
   }
+}
+
+void SetStatus(InstallContext& context, const String& text) {
+  ShowStatusText(context, text);
   PumpMessages();
 }
 
@@ -132,11 +149,25 @@ void SetStatusMessage(InstallContext& context, int number) {
 }
 
 void SetProgress(InstallContext& context, int percent) {
-  if (context.progress_bar) {
-    PostMessageW(static_cast<HWND>(context.progress_bar), PBM_SETPOS, static_cast<WPARAM>(percent),
-                 0);
-  }
+  MoveProgressBar(context, percent);
   PumpMessages();
+}
+
+void PumpMessagesWhenDue(InstallContext& context) {
+  if (IntervalDue(GetTickCount(), context.last_pump, kPumpInterval)) PumpMessages();
+}
+
+void MoveProgressBarWhenDue(InstallContext& context, int percent) {
+  if (percent == context.bar_position) {
+    context.bar_pending = -1;
+    return;
+  }
+  context.bar_pending = percent;
+  if (IntervalDue(GetTickCount(), context.last_bar_move, kBarInterval)) FlushProgressBar(context);
+}
+
+void FlushProgressBar(InstallContext& context) {
+  if (context.bar_pending >= 0) MoveProgressBar(context, context.bar_pending);
 }
 
 void PacingDelay(InstallContext& context, uint32_t milliseconds) {

@@ -212,6 +212,45 @@ TEST(InstallFiles, RecordAttributesAndTheWriteFailureEntry) {
   EXPECT_EQ(drive.Read("C:\\App\\sub"), "in the way");
 }
 
+TEST(InstallFiles, AFolderIsMadeOnceForItsFilesAndAgainWhenItVanished) {
+  // As many folder checks for three files of a new folder as for one.
+  int checks[2] = {};
+  for (int files : {1, 3}) {
+    FileInstallDrive drive;
+    std::vector<ArchiveFile> records;
+    for (const char* name : {"sub\\deep\\a.txt", "sub\\deep\\b.txt", "sub\\deep\\c.txt"})
+      if (static_cast<int>(records.size()) < files) records.push_back({Record(name), name});
+    TestArchive archive = MakeArchive(records, 4096);
+    FileInstallJob job = drive.Job(archive);
+    drive.fs().folder_checks = 0;
+    InstallFiles(job);
+    EXPECT_EQ(drive.CountFiles("C:\\App\\sub"), files);
+    checks[files / 3] = drive.fs().folder_checks;
+  }
+  EXPECT_EQ(checks[1], checks[0]);
+
+  // The folder disappears behind the run's back after its first file: the next file
+  // makes it again.
+  FileInstallDrive drive;
+  TestArchive archive = MakeArchive(
+      {{Record("sub\\a.exe"), "a"}, {Record("sub\\b.txt"), "b"}, {Record("sub\\c.txt"), "c"}},
+      4096);
+  FileInstallJob job = drive.Job(archive);
+  drive.setup.ProductFlags = Bit(kFlagBindImages);
+  job.follow_up = [&drive](FileFollowUp what, const FileRecord&, const String& destination) {
+    if (what != FileFollowUp::kBindImage) return;
+    drive.fs().RemoveFile(destination);
+    drive.fs().RemoveFolder("C:\\App\\sub");
+  };
+  InstallFiles(job);
+  EXPECT_EQ(drive.Read("C:\\App\\sub\\b.txt"), "b");
+  EXPECT_EQ(drive.Read("C:\\App\\sub\\c.txt"), "c");
+  EXPECT_EQ(drive.errors.text().str(), "");
+  EXPECT_EQ(
+      drive.uninstall.text().str(),
+      "~C:\\App\\sub\r\nC:\\App\\sub\\a.exe\r\nC:\\App\\sub\\b.txt\r\nC:\\App\\sub\\c.txt\r\n");
+}
+
 TEST(InstallFiles, LockedDestinationsGoToTheNextStartOnlyWhenTheyExisted) {
   struct Case {
     FileKind kind;

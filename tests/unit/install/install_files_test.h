@@ -23,7 +23,12 @@ class VersionedFileSystem : public HostFileSystem {
  public:
   using HostFileSystem::HostFileSystem;
   std::map<std::string, std::string> versions;  // lower-cased path -> version text
-  std::map<std::string, int> opens;  // lower-cased path -> times opened successfully
+  std::map<std::string, int> opens;             // lower-cased path -> times opened successfully
+  int folder_checks = 0;
+  bool FolderExists(const String& path) override {
+    ++folder_checks;
+    return HostFileSystem::FolderExists(path);
+  }
   uint32_t Open(const String& path, const OpenRequest& request,
                 std::unique_ptr<FileHandle>* handle) override {
     uint32_t error = HostFileSystem::Open(path, request, handle);

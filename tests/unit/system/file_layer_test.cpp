@@ -1,8 +1,9 @@
+#include "system/file_layer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "system/file_layer.h"
 #include "system/path.h"
 #include "tests/unit/system/file_test_support.h"
 
@@ -279,6 +280,38 @@ TEST(FileWhole, ReplaceKeepsOldContentOnEveryFailure) {
             FileError::kDirectoryMissing);
 }
 
+TEST(FileWhole, ANewNameIsWrittenInPlaceAndATakenOneTheSafeWay) {
+  FileTestFolder folder;
+  folder.Write("old.txt", "old");
+  ASSERT_EQ(folder.fs().CreateFolder(folder.Path("dir")), 0u);
+  struct Case {
+    const char* name;
+    bool written;
+    int opens;  // -1: not counted
+  } cases[] = {
+      {"new.txt", true, 1},   // the create-new open is the only one
+      {"old.txt", true, -1},  // replaced through a temporary file
+      {"dir", false, -1},     // a folder of that name stays as it is
+  };
+  for (const Case& c : cases) {
+    ProbeFileSystem probe(folder.fs());
+    const FileError result = ReplaceFileContents(probe, folder.Path(c.name), "new", 3);
+    EXPECT_EQ(result == FileError::kSuccess, c.written) << c.name;
+    if (c.opens >= 0) {
+      EXPECT_EQ(probe.opens, c.opens) << c.name;
+    }
+  }
+  EXPECT_EQ(folder.Read("new.txt"), "new");
+  EXPECT_EQ(folder.Read("old.txt"), "new");
+  EXPECT_TRUE(FolderExists(folder.fs(), folder.Path("dir")));
+  EXPECT_EQ(folder.CountEntries(folder.root()), 3) << "no temporary file is left";
+
+  // A name in a missing folder is simply not there: no drive query for it.
+  ProbeFileSystem probe(folder.fs());
+  EXPECT_FALSE(FileExists(probe, folder.Path("none\\x.txt")));
+  EXPECT_EQ(probe.drives, 0);
+}
+
 TEST(FileWhole, AppendAndReadBack) {
   FileTestFolder folder;
   String path = folder.Path("log.txt");
@@ -337,8 +370,7 @@ TEST(FileTemp, UniqueFilesWithPrefixExtensionAndFallback) {
   EXPECT_TRUE(CreateUniqueTempFile(fs, missing, "", kTempNoFallback).empty());
   String fallback = CreateUniqueTempFile(fs, missing, "");
   ASSERT_FALSE(fallback.empty());
-  EXPECT_TRUE(SamePathIgnoringCase(ParentFolder(fallback), fs.TempFolder()))
-      << fallback.c_str();
+  EXPECT_TRUE(SamePathIgnoringCase(ParentFolder(fallback), fs.TempFolder())) << fallback.c_str();
   EXPECT_EQ(fs.RemoveFile(fallback), 0u);
 
   // Without a short form the path itself comes back.

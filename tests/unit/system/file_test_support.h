@@ -57,6 +57,7 @@ class ProbeFileSystem : public FileSystem {
   explicit ProbeFileSystem(FileSystem& inner) : inner_(inner) {}
 
   int opens = 0;
+  int drives = 0;  // drive queries
   int sleeps = 0;
   uint64_t slept_ms = 0;
   uint32_t largest_write = 0;
@@ -72,8 +73,12 @@ class ProbeFileSystem : public FileSystem {
   }
   uint32_t Open(const String& path, const OpenRequest& request,
                 std::unique_ptr<FileHandle>* handle) override;
-  uint32_t GetAttributes(const String& p, uint32_t* a) override { return inner_.GetAttributes(p, a); }
-  uint32_t SetAttributes(const String& p, uint32_t a) override { return inner_.SetAttributes(p, a); }
+  uint32_t GetAttributes(const String& p, uint32_t* a) override {
+    return inner_.GetAttributes(p, a);
+  }
+  uint32_t SetAttributes(const String& p, uint32_t a) override {
+    return inner_.SetAttributes(p, a);
+  }
   uint32_t GetInfo(const String& p, FileInfo* i) override { return inner_.GetInfo(p, i); }
   uint32_t ListFolder(const String& f, Vector<FileInfo>* e) override {
     return inner_.ListFolder(f, e);
@@ -102,7 +107,10 @@ class ProbeFileSystem : public FileSystem {
   uint32_t VersionString(const String& p, const char* n, String* v) override {
     return inner_.VersionString(p, n, v);
   }
-  DriveFacts Drive(char l) override { return inner_.Drive(l); }
+  DriveFacts Drive(char l) override {
+    ++drives;
+    return inner_.Drive(l);
+  }
   bool IsNtFamily() override { return inner_.IsNtFamily(); }
   String WindowsFolder() override { return inner_.WindowsFolder(); }
   bool HasDelayedMove() override { return inner_.HasDelayedMove(); }

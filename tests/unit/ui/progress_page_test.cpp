@@ -13,10 +13,17 @@ TEST(ProgressPlacementTest, PositionCodePlacesEachAxis) {
     PagePosition expected;
   };
   const Case cases[] = {
-      {0, {7, 9}},    {1, {0, 9}},    {2, {724, 9}},    {3, {362, 9}},    {8, {7, 0}},
-      {16, {7, 538}}, {24, {7, 269}}, {27, {362, 269}}, {18, {724, 538}},  // bottom-right corner of
-                                                                           // the work area
-      {0xE4, {7, 9}},  // bits beyond the two fields change nothing
+      {0, {7, 9}},
+      {1, {0, 9}},
+      {2, {724, 9}},
+      {3, {362, 9}},
+      {8, {7, 0}},
+      {16, {7, 538}},
+      {24, {7, 269}},
+      {27, {362, 269}},
+      {18, {724, 538}},  // bottom-right corner of
+                         // the work area
+      {0xE4, {7, 9}},    // bits beyond the two fields change nothing
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PlaceProgressPage(c.code, area, 300, 200, start), c.expected) << c.code;
@@ -77,6 +84,24 @@ TEST(PacingDelayTest, EachStepLastsItsTimeUnlessAutomaticOrQuit) {
   uint32_t start = 5;
   RunPacingDelay(false, start, 40, stuck);
   EXPECT_EQ(stuck.sleeps, 40);
+}
+
+TEST(IntervalDueTest, DueOnlyAfterTheIntervalAcrossTheCounterWrap) {
+  struct Case {
+    uint32_t last, now;
+    bool due;
+    uint32_t last_after;
+  } cases[] = {
+      {0, 0, true, 1},  // none yet: due at once, and a tick of 0 is recorded as 1
+      {0, 5000, true, 5000},     {1000, 1024, false, 1000},
+      {1000, 1025, true, 1025},  {0xFFFFFFF0u, 8, false, 0xFFFFFFF0u},  // 24 ms across the wrap
+      {0xFFFFFFF0u, 9, true, 9},
+  };
+  for (const Case& c : cases) {
+    uint32_t last = c.last;
+    EXPECT_EQ(IntervalDue(c.now, last, 25), c.due) << c.last << " " << c.now;
+    EXPECT_EQ(last, c.last_after) << c.last << " " << c.now;
+  }
 }
 
 }  // namespace
