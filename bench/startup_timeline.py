@@ -3,6 +3,7 @@
 
     bench/startup_timeline.py --engine ENGINE.exe --uidriver tess-uidriver.exe \\
         --builder tessellon --wine-dir BUILD/wine [--runs 3] [--level best]
+    bench/startup_timeline.py ... --rounds 31 [--also LABEL=ENGINE] [--floor tess-window-floor.exe]
 
 Builds a product of one 64 KiB file and installs it with `setup.exe /a /d:"DIR"`
 --runs times through the UI driver, with Wine's debug channels for DLL loading and
@@ -12,11 +13,18 @@ driver creates the process: the image mapped, the load-time imports loaded, thei
 initialisation done, COM initialised, the own file opened, the installer window and
 the progress page created, the first destination file opened, the first window
 destroyed and the last line the process traced. The tracing itself slows a run down
-(about a fifth); take the proportions from here and the times from install_bench.py.
+(about a fifth); take the proportions from here and the times from --rounds.
+
+With --rounds N there is no tracing: the same installer (and one per --also engine), the
+reference program tests/driver/window_floor.cpp in its three modes (no window; the
+window with its bar; the bar moved three times) and Wine's xcopy of the same file
+through cmd run in turn, N rounds, and the medians are printed.
 """
 
 import argparse
 import re
+import statistics
+import time
 import shutil
 import subprocess
 import sys
@@ -99,6 +107,46 @@ def milestones(lines, image):
     return sorted(out)
 
 
+def rounds(args, work, files, installers):
+    """Untraced: every contender once per round, in turn; prints the medians."""
+    times = {}
+    with bench.running_prefix(args.wine_dir, work) as prefix:
+        driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
+        commands = {}
+        for label, path in installers.items():
+            setup = prefix.stage(path, f"C:\\bench\\{path.name}")
+            commands[label] = lambda r, s=setup, n=label: f'"{s}" /a /d:"C:\\dest\\{n}-{r}"'
+        if args.floor:
+            floor = prefix.stage(Path(args.floor), "C:\\bench\\tess-window-floor.exe")
+            for mode in ("none", "window", "bar"):
+                commands[f"floor {mode}"] = (
+                    lambda r, m=mode: f'"{floor}" {m} C:\\dest\\floor-{m}-{r}.bin')
+        install_corpus.copy_tree(files, prefix.host_path("C:\\bench\\tree"))
+        commands["Wine xcopy"] = (lambda r: "cmd.exe /c xcopy C:\\bench\\tree "
+                                  f'"C:\\dest\\xcopy-{r}" /E /I /Q /Y >NUL')
+        for r in range(args.rounds):
+            for label, command in commands.items():
+                started = time.monotonic()
+                code = driver.wait_exit(driver.start_process(command(r)), timeout=120)
+                times.setdefault(label, []).append(time.monotonic() - started)
+                if label.startswith("floor") and code != 0:
+                    raise SystemExit(f"startup_timeline: {label} ended with {code}")
+        driver.stop()
+    for r in range(args.rounds):
+        for label in installers:
+            dest = prefix.host_path(f"C:\\dest\\{label}-{r}\\{files[0].name}")
+            if not dest.is_file() or dest.stat().st_size != files[0].size:
+                raise SystemExit(f"startup_timeline: {label} round {r + 1} left no whole file")
+    print("| program | median | runs |")
+    print("| --- | ---: | --- |")
+    for label, values in times.items():
+        print(f"| {label} | {1000 * statistics.median(values):.0f} ms | "
+              f"{' '.join(f'{1000 * v:.0f}' for v in values)} |")
+    if not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--engine", required=True)
@@ -106,6 +154,11 @@ def main(argv):
     parser.add_argument("--runs", type=int, default=3, help="runs; the last one is shown")
     parser.add_argument("--level", default="best")
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
+    parser.add_argument("--rounds", type=int, default=0,
+                        help="untraced rounds of every contender instead of the timeline")
+    parser.add_argument("--also", action="append", default=[], metavar="LABEL=ENGINE",
+                        help="with --rounds: another engine's installer in every round")
+    parser.add_argument("--floor", default=None, help="with --rounds: tess-window-floor.exe")
     args = parser.parse_args(argv)
 
     work = bench.scratch_folder(args.work, "startup-timeline")
@@ -117,10 +170,16 @@ def main(argv):
     files = install_corpus.product_files(work / "content")
     project = install_corpus.write_project(work / "project", "Timeline", files,
                                            options={"uninstall_support": False})
-    installer = work / "setup.exe"
-    subprocess.run([args.builder, "build", str(project), "--engine", args.engine, "-o",
-                    str(installer), "--level", args.level], check=True,
-                   stdout=subprocess.DEVNULL, timeout=600)
+    engines = [("ours", args.engine)] + [tuple(a.split("=", 1)) for a in args.also]
+    installers = {}
+    for label, engine in engines:
+        installers[label] = work / f"setup-{label}.exe"
+        subprocess.run([args.builder, "build", str(project), "--engine", engine, "-o",
+                        str(installers[label]), "--level", args.level], check=True,
+                       stdout=subprocess.DEVNULL, timeout=600)
+    if args.rounds > 0:
+        return rounds(args, work, files, installers)
+    installer = installers["ours"]
 
     display = bench.Xvfb(work / "xvfb.log")
     display.start()
