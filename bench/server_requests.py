@@ -102,6 +102,8 @@ def main(argv):
     parser.add_argument("--files", type=int, default=48)
     parser.add_argument("--level", default="best")
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
+    parser.add_argument("--startup-rows", type=int, default=25,
+                        help="request names listed for the one-file runs (0: none)")
     args = parser.parse_args(argv)
 
     work = bench.scratch_folder(args.work, "server-requests")
@@ -164,7 +166,24 @@ def main(argv):
     print(f"| all | {sum(per_file['ours'].values()):.2f} | {sum(per_file['xcopy'].values()):.2f} |")
     for key, c in counts.items():
         print(f"- {key[0]} {key[1]}: {sum(c.values())} requests")
+    if args.startup_rows > 0:
+        print_startup(counts[("ours", "one")], counts[("xcopy", "one")], args.startup_rows)
     return 0
+
+
+def print_startup(ours, xcopy, rows):
+    """The one-file runs by request name: nearly all of it is the program's start and end."""
+    print()
+    print("one file: requests by name (start, one file, end)")
+    print("| request | ours | xcopy |")
+    print("| --- | ---: | ---: |")
+    names = sorted(set(ours) | set(xcopy), key=lambda n: -(ours[n] + xcopy[n]))
+    for name in names[:rows]:
+        print(f"| {name} | {ours[name]} | {xcopy[name]} |")
+    rest = names[rows:]
+    if rest:
+        print(f"| {len(rest)} others | {sum(ours[n] for n in rest)} | "
+              f"{sum(xcopy[n] for n in rest)} |")
 
 
 if __name__ == "__main__":
