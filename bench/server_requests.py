@@ -122,13 +122,7 @@ def main(argv):
                        stdout=subprocess.DEVNULL, timeout=600)
 
     counts = {}
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = TracedPrefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                          display=display.display)
-    prefix.create()
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work, prefix_class=TracedPrefix) as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         for label in products:
             setup = prefix.stage(installers[label], f"C:\\bench\\setup-{label}.exe")
@@ -144,9 +138,6 @@ def main(argv):
                 image = f"setup-{label}.exe" if who == "ours" else "xcopy.exe"
                 counts[(who, label)] = requests_by_image(lines)[image]
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
 
     extra = len(products["many"]) - len(products["one"])
     per_file = {}

@@ -181,13 +181,7 @@ def main(argv):
         return rounds(args, work, files, installers)
     installer = installers["ours"]
 
-    display = bench.Xvfb(work / "xvfb.log")
-    display.start()
-    prefix = TracingPrefix(Path(args.wine_dir) / "template-win64", work / "wine",
-                           display=display.display)
-    prefix.create()
-    try:
-        prefix.start_server()
+    with bench.running_prefix(args.wine_dir, work, prefix_class=TracingPrefix) as prefix:
         driver = bench.Driver(prefix, Path(args.uidriver).resolve()).start()
         setup = prefix.stage(installer, "C:\\bench\\setup.exe")
         for run in range(args.runs):
@@ -195,9 +189,6 @@ def main(argv):
             dest = f"C:\\dest\\run-{run}"
             driver.wait_exit(driver.start_process(f'"{setup}" /a /d:"{dest}"'), timeout=120)
         driver.stop()
-    finally:
-        prefix.stop()
-        display.stop()
     with open(prefix.log_path, "rb") as f:
         f.seek(mark)
         lines = f.read().decode("utf-8", "replace").splitlines()

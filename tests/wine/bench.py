@@ -364,14 +364,15 @@ class Prefix:
 
 
 @contextlib.contextmanager
-def running_prefix(wine_dir, work, remove=None):
+def running_prefix(wine_dir, work, remove=None, prefix_class=None):
     """For the benchmark scripts: an X display and a fresh copy of the win64 template in
-    work/wine with its wineserver started. On the way out the server and the display
-    stop, and the folder `remove`, when given, is deleted."""
+    work/wine with its wineserver started (a Prefix, or the given subclass of it). On the
+    way out the server and the display stop, and the folder `remove`, when given, is
+    deleted."""
     display = Xvfb(Path(work) / "xvfb.log")
     display.start()
-    prefix = Prefix(Path(wine_dir) / "template-win64", Path(work) / "wine",
-                    display=display.display)
+    prefix = (prefix_class or Prefix)(Path(wine_dir) / "template-win64", Path(work) / "wine",
+                                      display=display.display)
     prefix.create()
     try:
         prefix.start_server()
