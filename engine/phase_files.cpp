@@ -38,24 +38,27 @@ void PhaseFiles(InstallContext& context) {
   job.folders = FoldersOf(context);
   job.expand = [](String& text) { ExpandPathVariables(text); };
   job.message = [&context](int number) { return context.setup.Languages.LookupMessage(number); };
-  job.run_deletions = [&context] {
-    DeletionServices services;
-    services.fs = context.fs;
-    services.install_dir = context.install_dir;
-    services.expand_path_variables = [](const String& text) {
-      String expanded = text;
-      ExpandPathVariables(expanded);
-      return expanded;
+  // No deletions, no step: the page is not brought up to date for nothing.
+  if (!context.setup.FileDeletions.empty()) {
+    job.run_deletions = [&context] {
+      DeletionServices services;
+      services.fs = context.fs;
+      services.install_dir = context.install_dir;
+      services.expand_path_variables = [](const String& text) {
+        String expanded = text;
+        ExpandPathVariables(expanded);
+        return expanded;
+      };
+      services.expand_environment = [](const String& text) {
+        String expanded;
+        return DefaultSystemFacts().ExpandEnvironment(text, &expanded) ? expanded : text;
+      };
+      services.log = context.log.get();
+      services.report = &context.error_report;
+      DeletionOutcome outcome = RunFileDeletions(context.setup.FileDeletions, true, services);
+      if (outcome.reboot_required) context.setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
     };
-    services.expand_environment = [](const String& text) {
-      String expanded;
-      return DefaultSystemFacts().ExpandEnvironment(text, &expanded) ? expanded : text;
-    };
-    services.log = context.log.get();
-    services.report = &context.error_report;
-    DeletionOutcome outcome = RunFileDeletions(context.setup.FileDeletions, true, services);
-    if (outcome.reboot_required) context.setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
-  };
+  }
   RunProgress progress(context);
   job.progress = &progress;
   // Fonts, installer packages and applets follow their file's direct write; their log

@@ -73,7 +73,10 @@ class Run {
     }
     progress_.SetStatusMessage(kMessageInstalling);
     progress_.SetProgress(26);
-    if (job_.run_deletions) job_.run_deletions();
+    if (job_.run_deletions) {
+      progress_.ShowWaiting();
+      job_.run_deletions();
+    }
     progress_.SetProgress(27);
     job_.uninstall.Clear();
     job_.lists.Clear();
@@ -246,19 +249,25 @@ class Run {
     if (!job_.follow_up) return;
     switch (record.kind) {
       case FileKind::kFontFile:
-        job_.follow_up(FileFollowUp::kRegisterFont, record, destination);
+        Follow(FileFollowUp::kRegisterFont, record, destination);
         break;
       case FileKind::kMsiPackage:
-        job_.follow_up(FileFollowUp::kInstallPackage, record, destination);
+        Follow(FileFollowUp::kInstallPackage, record, destination);
         break;
       case FileKind::kControlPanelApplet:
-        job_.follow_up(FileFollowUp::kRegisterApplet, record, destination);
+        Follow(FileFollowUp::kRegisterApplet, record, destination);
         break;
       default:
         break;
     }
     if (FlagSet(job_.setup, kFlagBindImages) && destination.EndsWithNoCase(".exe"))
-      job_.follow_up(FileFollowUp::kBindImage, record, destination);
+      Follow(FileFollowUp::kBindImage, record, destination);
+  }
+
+  // A registration or a package run can take long: the page shows its file meanwhile.
+  void Follow(FileFollowUp step, const FileRecord& record, const String& destination) {
+    progress_.ShowWaiting();
+    job_.follow_up(step, record, destination);
   }
 
   FileInstallJob& job_;

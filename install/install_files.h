@@ -64,10 +64,13 @@ class FileInstallProgress {
   // Records the step's start time, then shows the message.
   virtual void SetStatusMessage(int /*message*/) {}
   virtual void RecordStepStart() {}
+  // The text and the position may be shown a little later than asked for (the display
+  // is paced); ShowWaiting shows what waits at once, before work that may take long.
   virtual void SetStatus(const String& /*text*/) {}
   virtual void SetProgress(int /*position*/) {}
   virtual void PacingDelay(uint32_t /*milliseconds*/) {}
   virtual void PumpMessages() {}
+  virtual void ShowWaiting() {}
 };
 
 // The registrations that follow a direct write, carried out by their own steps.

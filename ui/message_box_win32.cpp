@@ -8,6 +8,7 @@
 #include "ui/message_box.h"
 #include "ui/page_dialog_win32.h"
 #include "ui/page_layout.h"
+#include "ui/progress_page.h"
 #include "ui/ui_text_win32.h"
 
 namespace tess {
@@ -121,6 +122,8 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wparam, LPARAM lparam) {
 
 int MessageBoxLocal(const InstallContext& context, void* owner, const String& text,
                     const String& caption, unsigned type) {
+  // The box stays while the user reads it: the status line names the file it is about.
+  ShowWaitingStatus();
   HWND window = static_cast<HWND>(owner);
   if (!window) window = static_cast<HWND>(context.progress_page);
   if (!window) window = static_cast<HWND>(context.installer_window);

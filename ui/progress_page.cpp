@@ -70,24 +70,35 @@ void ConfirmCancel(InstallContext& context) {
 }
 
 RunProgress::~RunProgress() {
-  FlushProgressBar(context_);
+  ShowWaiting();
   tess::PumpMessages();
 }
 
+// A step's message is shown like a file's name: the steps of a run follow one another
+// within milliseconds (and a message comes with every archive chunk), and each shown
+// text and bar position costs a repaint.
 void RunProgress::SetStatusMessage(int message) {
-  FlushProgressBar(context_);
-  tess::SetStatusMessage(context_, message);
+  tess::RecordStepStart(context_);
+  ShowStatusTextWhenDue(context_, PageMessage(context_, message));
+  PumpMessagesWhenDue(context_);
 }
 void RunProgress::RecordStepStart() { tess::RecordStepStart(context_); }
 void RunProgress::SetStatus(const String& text) {
-  ShowStatusText(context_, text);
+  ShowStatusTextWhenDue(context_, text);
   PumpMessagesWhenDue(context_);
+}
+void RunProgress::ShowWaiting() {
+  ShowWaitingStatus();
+  FlushProgressBar(context_);
 }
 void RunProgress::SetProgress(int position) {
   MoveProgressBarWhenDue(context_, position);
   PumpMessagesWhenDue(context_);
 }
-void RunProgress::PacingDelay(uint32_t milliseconds) { tess::PacingDelay(context_, milliseconds); }
+void RunProgress::PacingDelay(uint32_t milliseconds) {
+  ShowWaiting();
+  tess::PacingDelay(context_, milliseconds);
+}
 void RunProgress::PumpMessages() { PumpMessagesWhenDue(context_); }
 
 }  // namespace tess

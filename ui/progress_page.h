@@ -29,9 +29,17 @@ void RecordStepStart(InstallContext& context);
 void SetProgress(InstallContext& context, int percent);
 // SetStatus without the dispatch, for callers that pump themselves.
 void ShowStatusText(InstallContext& context, const String& text);
+// The status line repaints itself at once for every new text. This shows a text at
+// once when the line has not changed for kStatusInterval ms, and otherwise keeps it
+// waiting; a waiting text is shown when its turn comes at the next dispatch, before any
+// message box, and by ShowWaitingStatus. A text waits at most about kStatusInterval ms
+// plus one dispatch interval while files are written.
+void ShowStatusTextWhenDue(InstallContext& context, const String& text);
+void ShowWaitingStatus();
+inline constexpr uint32_t kStatusInterval = 100;
 // Dispatches the pending messages unless that was done less than kPumpInterval ms ago.
 // A run that writes hundreds of files a second would otherwise dispatch for every one
-// of them; the status text is still set at once.
+// of them. A waiting status text whose turn has come is shown first.
 void PumpMessagesWhenDue(InstallContext& context);
 inline constexpr uint32_t kPumpInterval = 25;
 // The bar control redraws itself at once for every new position, which can cost
@@ -48,9 +56,12 @@ bool PumpMessages();
 // Asks whether to cancel; Yes ends the run through CancelRun, No returns.
 void ConfirmCancel(InstallContext& context);
 
-// The progress operations for the file installation: the status text changes with every
-// file, the bar at most every kBarInterval ms and messages are dispatched at most every
-// kPumpInterval ms. A new step's message, and the end, show the bar's newest position.
+// The progress operations for the file installation: the status text (a file's name or
+// a step's message) changes at most every kStatusInterval ms, the bar at most every
+// kBarInterval ms, and messages are dispatched at most every kPumpInterval ms; what
+// waits is shown at a dispatch once its turn has come. Before work that may take long
+// (ShowWaiting: a follow-up of a written file, deletions, a pacing delay), before a
+// message box, and at the end the newest text and bar position are shown at once.
 class RunProgress : public FileInstallProgress {
  public:
   explicit RunProgress(InstallContext& context) : context_(context) {}
@@ -61,6 +72,7 @@ class RunProgress : public FileInstallProgress {
   void SetProgress(int position) override;
   void PacingDelay(uint32_t milliseconds) override;
   void PumpMessages() override;
+  void ShowWaiting() override;
 
  private:
   InstallContext& context_;

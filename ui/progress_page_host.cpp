@@ -14,6 +14,8 @@ void RecordStepStart(InstallContext& context) { context.step_start = 1; }
 void SetStatusMessage(InstallContext& context, int) { RecordStepStart(context); }
 void SetProgress(InstallContext&, int) {}
 void ShowStatusText(InstallContext&, const String&) {}
+void ShowStatusTextWhenDue(InstallContext&, const String&) {}
+void ShowWaitingStatus() {}
 void PumpMessagesWhenDue(InstallContext&) {}
 void MoveProgressBarWhenDue(InstallContext&, int) {}
 void FlushProgressBar(InstallContext&) {}

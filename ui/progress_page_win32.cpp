@@ -20,6 +20,11 @@ constexpr int kIdBar = 1007;
 constexpr int kIdStatus = 1011;
 
 InstallContext* g_context = nullptr;
+// The status text waiting for its turn (see ShowStatusTextWhenDue). Kept here rather
+// than in the context: message boxes, which show it first, get the context read-only.
+String g_status_waiting;
+bool g_status_is_waiting = false;
+uint32_t g_last_status = 0;
 
 AreaRect ReferenceArea(const InstallContext& context) {
   RECT r;
@@ -128,8 +133,25 @@ void CloseProgressPage(InstallContext& context) {
 }
 
 void ShowStatusText(InstallContext& context, const String& text) {
+  g_status_is_waiting = false;
   if (context.progress_page) {
     SetPageText(context, context.progress_page, kIdStatus, text);
+  }
+}
+
+void ShowStatusTextWhenDue(InstallContext& context, const String& text) {
+  if (IntervalDue(GetTickCount(), g_last_status, kStatusInterval)) {
+    ShowStatusText(context, text);
+  } else if (context.progress_page) {
+    g_status_waiting = text;
+    g_status_is_waiting = true;
+  }
+}
+
+void ShowWaitingStatus() {
+  if (g_status_is_waiting && g_context) {
+    ShowStatusText(*g_context, g_status_waiting);
+    g_last_status = GetTickCount();
   }
 }
 
@@ -154,7 +176,15 @@ void SetProgress(InstallContext& context, int percent) {
 }
 
 void PumpMessagesWhenDue(InstallContext& context) {
-  if (IntervalDue(GetTickCount(), context.last_pump, kPumpInterval)) PumpMessages();
+  const uint32_t now = GetTickCount();
+  if (!IntervalDue(now, context.last_pump, kPumpInterval)) return;
+  if (g_status_is_waiting && IntervalDue(now, g_last_status, kStatusInterval)) {
+    ShowStatusText(context, g_status_waiting);
+  }
+  if (context.bar_pending >= 0 && IntervalDue(now, context.last_bar_move, kBarInterval)) {
+    MoveProgressBar(context, context.bar_pending);
+  }
+  PumpMessages();
 }
 
 void MoveProgressBarWhenDue(InstallContext& context, int percent) {
@@ -167,7 +197,9 @@ void MoveProgressBarWhenDue(InstallContext& context, int percent) {
 }
 
 void FlushProgressBar(InstallContext& context) {
-  if (context.bar_pending >= 0) MoveProgressBar(context, context.bar_pending);
+  if (context.bar_pending < 0) return;
+  MoveProgressBar(context, context.bar_pending);
+  context.last_bar_move = GetTickCount();
 }
 
 void PacingDelay(InstallContext& context, uint32_t milliseconds) {
