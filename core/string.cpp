@@ -115,6 +115,23 @@ void String::WriteU32(int32_t offset, uint32_t value) {
 
 void String::SetLength(int32_t length) { Reserve(length); }
 
+void String::SetLengthForOverwrite(int32_t length) {
+  if (length > kMaxLength) throw std::bad_alloc();
+  if (length <= 0) {
+    Reserve(length);
+    return;
+  }
+  if (!data_ || length > capacity_ - 2) {
+    // Grown: the content so far moves with the buffer, the new bytes are left unset.
+    const int32_t cap = CapacityFor(length);
+    data_ = static_cast<char*>(ReallocateBlock(data_, static_cast<size_t>(cap)));
+    capacity_ = cap;
+  }
+  length_ = length;
+  data_[length] = 0;
+  data_[length + 1] = 0;
+}
+
 String String::Mid(int32_t pos, int32_t count) const {
   if (pos < 0) pos = 0;
   if (pos >= length_ || count <= 0) return String();

@@ -80,6 +80,10 @@ class String {
   // Sets the length; new content bytes are zero, the terminator is written. Zero or
   // less frees the buffer.
   void SetLength(int32_t length);
+  // Sets the length for bytes the caller writes next: new content bytes are left as
+  // they are, and a buffer with room enough is kept whatever its size, so that a buffer
+  // used again for data of about its size is neither moved nor cleared.
+  void SetLengthForOverwrite(int32_t length);
   void Clear() { SetLength(0); }
   // Copy of count bytes from pos (clamped to the content).
   String Mid(int32_t pos, int32_t count = kAll) const;

@@ -51,8 +51,11 @@ bool ChunkQueue::FrontView(const uint8_t** bytes, int32_t* count) const {
 
 void ChunkQueue::Consume(int32_t count) {
   position_ += count;
-  // A used-up chunk is freed at once rather than when the next one comes.
-  if (position_ >= chunk_.length()) Clear();
+  // A used-up chunk's buffer waits to be used again; nothing else holds it any more.
+  if (position_ >= chunk_.length()) {
+    spent_ = std::move(chunk_);
+    Clear();
+  }
 }
 
 bool ChunkQueue::TakeRecord(String* body) {

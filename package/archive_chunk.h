@@ -46,9 +46,13 @@ class ChunkQueue {
   // 4 bytes are left in it, or its length prefix is negative.
   bool Blocked() const;
   void Clear();
+  // The buffer of the last chunk that was used up (empty when none waits), to be used
+  // again for a later chunk.
+  String TakeSpent() { return std::move(spent_); }
 
  private:
   String chunk_;
+  String spent_;
   int32_t position_ = 0;
 };
 

@@ -31,6 +31,7 @@ int ArchiveChunkStream::ReadChunk() {
   if (options_.on_chunk) options_.on_chunk();
   if (!pipeline_)
     pipeline_ = std::make_shared<ChunkPipeline>(archive_, options_, options_.decode_ahead);
+  pipeline_->Recycle(queue_.TakeSpent());
   String bytes;
   int64_t end = position_;
   if (int code = pipeline_->Take(position_, &bytes, &end)) return code;

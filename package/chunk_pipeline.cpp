@@ -19,6 +19,7 @@ struct ChunkPipeline::Lane {
   int solid_group = -1;        // the solid group decoded in the lane, -1 for lane 0
   bool live = false;           // holds one of the kMaxLiveGroups places (threaded lanes)
   std::unique_ptr<SolidGroupDecoder> group;
+  String stored_room;  // the last chunk's stored bytes' buffer, for the next one's
   WorkerThread thread;
   bool threaded = false;
   bool done = false;  // no more entries will be produced (all done, or one failed)
@@ -172,7 +173,8 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
     r.code = kCorruptChunkDecode;
     return r;
   }
-  r.bytes.SetLength(e.length);
+  if (lane) r.bytes = std::move(lane->stored_room);
+  r.bytes.SetLengthForOverwrite(e.length);
   if (!ReadBytes(e.position + kChunkHeadSize, r.bytes.data(), e.length)) {
     r.read_failed = true;
     return r;
@@ -186,11 +188,20 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
   bool decoded;
   if (options_.decode) {
     decoded = options_.decode(r.bytes);
-  } else if (e.lane == 0) {
-    decoded = DecodePackedBlock(r.bytes, options_.max_chunk);
   } else {
-    if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
-    decoded = lane->group->Decode(r.bytes, options_.max_chunk);
+    String room;
+    {
+      LockHold hold(lock_);
+      room = std::move(spare_);
+    }
+    if (e.lane == 0) {
+      decoded = DecodePackedBlock(r.bytes, options_.max_chunk, &room);
+    } else {
+      if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
+      decoded = lane->group->Decode(r.bytes, options_.max_chunk, &room);
+    }
+    // Decoded, the room holds the stored bytes' buffer.
+    if (decoded) lane->stored_room = std::move(room);
   }
   if (!decoded) r.code = kCorruptChunkDecode;
   return r;
@@ -256,6 +267,13 @@ int ChunkPipeline::ReadInOrder(const Entry& e) {
   bytes.SetLength(length);
   ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), length);
   return kCorruptChunkDecode;
+}
+
+void ChunkPipeline::Recycle(String used) {
+  if (used.capacity() == 0) return;
+  LockHold hold(lock_);
+  // One spare is kept, the larger: what a chunk decodes to is about the same for all.
+  if (used.capacity() > spare_.capacity()) spare_ = std::move(used);
 }
 
 int ChunkPipeline::Take(int64_t position, String* decoded, int64_t* end) {

@@ -51,6 +51,10 @@ class ChunkPipeline {
   // The chunk that starts at position (the reader's position, the next chunk in order):
   // kPackageOk with its decoded bytes and the position after it, or its corrupt code.
   int Take(int64_t position, String* decoded, int64_t* end);
+  // Gives back the buffer of a taken chunk that has been used up, for a later chunk's
+  // decoded bytes: the pages of a buffer used again are already the process's, where a
+  // new one of several MiB is mapped and cleared page by page, and freed again.
+  void Recycle(String used);
   // True when no solid group was left without its last chunk.
   bool Complete() const { return complete_; }
   // Worker threads started (for tests).
@@ -112,6 +116,7 @@ class ChunkPipeline {
   Lock lock_;        // the lanes' queues, the ahead total, the stop flag
   Lock read_lock_;   // reads of the own file (one file position)
   int64_t ahead_ = 0;
+  String spare_;          // a used-up chunk's buffer, for the next decoded bytes (under lock_)
   int groups_begun_ = 0;  // solid groups that took a live place, in group order
   int groups_live_ = 0;   // of them, those whose stream has not ended
   int peak_live_groups_ = 0;

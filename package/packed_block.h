@@ -54,7 +54,9 @@ bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, si
 
 // Decodes the block held in buffer in place. On success the buffer holds the decoded
 // bytes; on failure it is left as it was. Blocks that announce more than max_output
-// bytes fail before anything is allocated.
-bool DecodePackedBlock(String& buffer, int64_t max_output);
+// bytes fail before anything is allocated. With room, the decoded bytes go into room's
+// buffer (grown when too small), and on success room takes the block's buffer, so that a
+// caller can use both buffers again instead of allocating new ones for every block.
+bool DecodePackedBlock(String& buffer, int64_t max_output, String* room = nullptr);
 
 }  // namespace tess

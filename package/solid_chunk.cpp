@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 extern "C" {
 #include <LzmaDec.h>
@@ -81,7 +82,7 @@ SolidGroupDecoder::~SolidGroupDecoder() = default;
 
 bool SolidGroupDecoder::ended() const { return state_->ended && !state_->spent; }
 
-bool SolidGroupDecoder::Decode(String& block, int64_t max_output) {
+bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) {
   SolidChunkHead head;
   State& s = *state_;
   if (s.spent || s.ended || !ParseSolidChunkHead(block.bytes(), block.length(), &head) ||
@@ -103,22 +104,27 @@ bool SolidGroupDecoder::Decode(String& block, int64_t max_output) {
   const int64_t limit = static_cast<int64_t>(head.output_size) + 1;
   const uint8_t* src = block.bytes() + at;
   SizeT src_left = static_cast<SizeT>(block.length() - at);
-  String out;
+  // A buffer given to use again is used up to its size at once: its size was earned by
+  // an earlier chunk, not by this head.
+  String own;
+  String& out = room ? *room : own;
+  const int64_t reuse = std::min<int64_t>(limit, std::max(out.capacity() - 2, 0));
   int64_t produced = 0;
   for (;;) {
-    const int64_t room = std::min(limit, std::max<int64_t>(kFirstOutputRoom, 2 * produced));
-    out.SetLength(static_cast<int32_t>(room));
+    const int64_t size =
+        std::min(limit, std::max<int64_t>({kFirstOutputRoom, 2 * produced, reuse}));
+    out.SetLengthForOverwrite(static_cast<int32_t>(size));
     SizeT in = src_left;
-    SizeT given = static_cast<SizeT>(room - produced);
+    SizeT given = static_cast<SizeT>(size - produced);
     if (!s.Run(src, &in, reinterpret_cast<uint8_t*>(out.data()) + produced, &given)) return false;
     src += in;
     src_left -= in;
     produced += static_cast<int64_t>(given);
-    if (produced < room || room == limit) break;
+    if (produced < size || size == limit) break;
   }
   if (produced != head.output_size || src_left != 0 || s.ended != head.last()) return false;
-  out.SetLength(head.output_size);
-  block = std::move(out);
+  out.SetLengthForOverwrite(head.output_size);
+  std::swap(block, out);
   s.spent = false;
   return true;
 }

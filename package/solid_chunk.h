@@ -70,7 +70,9 @@ class SolidGroupDecoder {
   // False when it does not decode: a size above max_output, bad properties, a dictionary
   // above kMaxSolidDictionary, a stream error, an output of another size, stream bytes
   // left over, or an end mark in the wrong place. After a failure the decoder is spent.
-  bool Decode(String& block, int64_t max_output);
+  // With room, the output goes into room's buffer and room takes the block's buffer on
+  // success (as DecodePackedBlock does).
+  bool Decode(String& block, int64_t max_output, String* room = nullptr);
   // True once the group's last chunk has decoded (the end mark came).
   bool ended() const;
 

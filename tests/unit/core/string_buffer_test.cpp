@@ -52,6 +52,39 @@ TEST(StringBufferTest, ReallocatesOnlyOutsideTheKeepBand) {
   }
 }
 
+TEST(StringBufferTest, SizingForOverwriteKeepsABufferWithRoomAndItsContent) {
+  // A buffer with room is kept at any smaller size (no shrink band), the bytes before
+  // the new length stay, and the two terminating zeros follow the content.
+  String s;
+  s.SetLength(100000);
+  std::memset(s.data(), 'a', 100000);
+  const char* buffer = s.data();
+  const int32_t cap = s.capacity();
+  for (int32_t to : {10, 100000, cap - 2, 5000}) {
+    s.SetLengthForOverwrite(to);
+    EXPECT_EQ(s.data(), buffer) << to;
+    EXPECT_EQ(s.capacity(), cap) << to;
+    EXPECT_EQ(s.length(), to);
+    EXPECT_EQ(s.data()[to], 0);
+    EXPECT_EQ(s.data()[to + 1], 0);
+    EXPECT_EQ(s.ByteAt(to - 1), to <= 5000 ? 'a' : s.ByteAt(to - 1));
+    EXPECT_EQ(s.Integrity(), 0);
+  }
+  EXPECT_EQ(s.Left(3), "aaa");
+  // Grown past the room: a new buffer of the usual capacity, the content moved along.
+  s.SetLengthForOverwrite(cap);
+  EXPECT_EQ(s.capacity(), String::CapacityFor(cap));
+  EXPECT_EQ(s.Left(3), "aaa");
+  EXPECT_EQ(s.Integrity(), 0);
+  String empty;
+  empty.SetLengthForOverwrite(7);
+  EXPECT_EQ(empty.length(), 7);
+  EXPECT_EQ(empty.Integrity(), 0);
+  empty.SetLengthForOverwrite(0);
+  EXPECT_EQ(empty.data(), nullptr);
+  EXPECT_THROW(empty.SetLengthForOverwrite(String::kMaxLength + 1), std::bad_alloc);
+}
+
 TEST(StringBufferTest, ContentSurvivesGrowthAndZeroLengthFrees) {
   String s("abc");
   s.Append(std::string(5000, 'x'));

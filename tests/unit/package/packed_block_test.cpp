@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -161,6 +162,29 @@ TEST(PackedBlockDecoder, OutputLimitIsCheckedBeforeAllocating) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(Decode(block, &ok, 6), "xxxxxx");
   EXPECT_TRUE(ok);
+}
+
+TEST(PackedBlockDecoder, ARoomBufferTakesTheOutputAndGetsTheBlocksBuffer) {
+  // Decoded into the room's buffer, which a reader uses again chunk after chunk: the
+  // old bytes there are overwritten, never shown, and the block's buffer comes back.
+  const std::string block = Stream(6).Run('x', 3, 1).Block();
+  String buffer(block.data(), static_cast<int32_t>(block.size()));
+  const char* block_storage = buffer.data();
+  String room;
+  room.SetLength(1 << 16);
+  std::memset(room.data(), '?', 1 << 16);
+  const char* room_storage = room.data();
+  ASSERT_TRUE(DecodePackedBlock(buffer, kPackedBlockMaxOutput, &room));
+  EXPECT_EQ(buffer, "xxxxxx");
+  EXPECT_EQ(buffer.data(), room_storage);
+  EXPECT_EQ(room.data(), block_storage);
+
+  // A failure leaves the block as it was.
+  const std::string short_block = Stream(7).Run('x', 3, 1).Block();  // gives 6 of 7
+  String bad(short_block.data(), static_cast<int32_t>(short_block.size()));
+  const String before = bad;
+  EXPECT_FALSE(DecodePackedBlock(bad, kPackedBlockMaxOutput, &room));
+  EXPECT_EQ(bad, before);
 }
 
 TEST(PackedBlockDecoder, IntoExactBufferNeverWritesPastIt) {
