@@ -49,10 +49,13 @@ class BitReader {
 
   // Num(base, step). A prefix that reaches the end of the stream ends there (the missing
   // 0 bit is not consumed), and the field that follows then fails for lack of bits.
-  bool ReadNum(NumShape shape, uint32_t* value) {
-    // Common case: prefix, its closing 0 and the field all lie in one 56-bit window.
+  // Inlined into the decoding loop: it runs for nearly every token, and on a 32-bit
+  // processor a call and a 64-bit bit count cost about as much as the rest of a token.
+  [[gnu::always_inline]] bool ReadNum(NumShape shape, uint32_t* value) {
+    // Common case: prefix, its closing 0 and the field all lie in one 56-bit window, and
+    // the prefix (below 24 ones) in its low 32 bits.
     const uint64_t v = Peek();
-    const auto ones = static_cast<uint32_t>(std::countr_one(v));
+    const auto ones = static_cast<uint32_t>(std::countr_one(static_cast<uint32_t>(v)));
     if (ones < 24) {
       const uint32_t field = std::min<uint32_t>(shape.base + ones * shape.step, 32);
       const uint32_t total = ones + 1 + field;
@@ -65,7 +68,7 @@ class BitReader {
     return ReadNumSlow(shape, value);
   }
 
-  bool ReadNumSlow(NumShape shape, uint32_t* value) {
+  [[gnu::noinline]] bool ReadNumSlow(NumShape shape, uint32_t* value) {
     if (left() < 2) return false;
     uint32_t width = shape.base;
     for (;;) {
