@@ -1,6 +1,7 @@
 #include "package/chunk_pipeline.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/checksum.h"
 #include "package/byte_reader.h"
@@ -19,7 +20,6 @@ struct ChunkPipeline::Lane {
   int solid_group = -1;        // the solid group decoded in the lane, -1 for lane 0
   bool live = false;           // holds one of the kMaxLiveGroups places (threaded lanes)
   std::unique_ptr<SolidGroupDecoder> group;
-  String stored_room;  // the last chunk's stored bytes' buffer, for the next one's
   WorkerThread thread;
   bool threaded = false;
   bool done = false;  // no more entries will be produced (all done, or one failed)
@@ -173,36 +173,49 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
     r.code = kCorruptChunkDecode;
     return r;
   }
-  if (lane) r.bytes = std::move(lane->stored_room);
-  r.bytes.SetLengthForOverwrite(e.length);
-  if (!ReadBytes(e.position + kChunkHeadSize, r.bytes.data(), e.length)) {
-    r.read_failed = true;
-    return r;
+  // An archive in memory is checked and decoded where it lies; one in the file is read
+  // into a buffer first (and so is every chunk a test's decode hook works on).
+  const uint8_t* stored;
+  if (archive_.in_file() || options_.decode) {
+    r.bytes.SetLengthForOverwrite(e.length);
+    if (!ReadBytes(e.position + kChunkHeadSize, r.bytes.data(), e.length)) {
+      r.read_failed = true;
+      return r;
+    }
+    stored = r.bytes.bytes();
+  } else {
+    stored = archive_.data + e.position + kChunkHeadSize;
   }
-  if (options_.verify_chunk_checksums &&
-      PackageChecksum(r.bytes.bytes(), e.length) != LoadU32(head + 4)) {
+  if (options_.verify_chunk_checksums && PackageChecksum(stored, e.length) != LoadU32(head + 4)) {
     r.code = kCorruptChunkChecksum;
     return r;
   }
-  if (!options_.packed_chunks || !lane) return r;
-  bool decoded;
-  if (options_.decode) {
-    decoded = options_.decode(r.bytes);
-  } else {
-    String room;
-    {
-      LockHold hold(lock_);
-      room = std::move(spare_);
-    }
-    if (e.lane == 0) {
-      decoded = DecodePackedBlock(r.bytes, options_.max_chunk, &room);
-    } else {
-      if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
-      decoded = lane->group->Decode(r.bytes, options_.max_chunk, &room);
-    }
-    // Decoded, the room holds the stored bytes' buffer.
-    if (decoded) lane->stored_room = std::move(room);
+  const bool decode = options_.packed_chunks && lane;
+  if (options_.decode && decode) {
+    if (!options_.decode(r.bytes)) r.code = kCorruptChunkDecode;
+    return r;
   }
+  // A chunk worked out by Take only for its code needs no bytes.
+  if (!lane) return r;
+  String out = TakeSpare();
+  if (!decode) {
+    // Plain chunks are their stored bytes.
+    if (r.bytes.empty()) {
+      out.SetLengthForOverwrite(e.length);
+      std::memcpy(out.data(), stored, static_cast<size_t>(e.length));
+      r.bytes = std::move(out);
+    }
+    return r;
+  }
+  bool decoded;
+  if (e.lane == 0) {
+    decoded =
+        DecodePackedBlockFrom(stored, static_cast<size_t>(e.length), options_.max_chunk, &out);
+  } else {
+    if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
+    decoded = lane->group->DecodeFrom(stored, e.length, options_.max_chunk, &out);
+  }
+  if (decoded) r.bytes = std::move(out);
   if (!decoded) r.code = kCorruptChunkDecode;
   return r;
 }
@@ -267,6 +280,11 @@ int ChunkPipeline::ReadInOrder(const Entry& e) {
   bytes.SetLength(length);
   ReadArchiveBytes(archive_, e.position + kChunkHeadSize, bytes.data(), length);
   return kCorruptChunkDecode;
+}
+
+String ChunkPipeline::TakeSpare() {
+  LockHold hold(lock_);
+  return std::move(spare_);
 }
 
 void ChunkPipeline::Recycle(String used) {

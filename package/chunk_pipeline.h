@@ -94,6 +94,8 @@ class ChunkPipeline {
   // Reads and checks an entry, and decodes it in its lane (null: not decoded).
   Result Work(Lane* lane, const Entry& entry);
   bool ReadBytes(int64_t offset, void* out, int64_t n);
+  // The spare buffer given back by Recycle (empty when there is none).
+  String TakeSpare();
   int ReadInOrder(const Entry& entry);
   // The code of a walk entry whose head could not be read.
   static constexpr int kReadInOrder = -1;

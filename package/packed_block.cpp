@@ -194,20 +194,22 @@ bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, si
   return true;
 }
 
-bool DecodePackedBlock(String& buffer, int64_t max_output, String* room) {
-  const auto* block = reinterpret_cast<const uint8_t*>(buffer.data());
-  const auto length = static_cast<size_t>(buffer.length());
+bool DecodePackedBlockFrom(const uint8_t* block, size_t length, int64_t max_output, String* out) {
   int32_t size = 0;
   if (!PackedBlockOutputSize(block, length, max_output, &size)) return false;
-  // The output is sized once, at its final size (the decoder writes every byte of it);
-  // the input stays untouched until the whole block has decoded.
+  // The output is sized once, at its final size: the decoder writes every byte of it.
+  out->SetLengthForOverwrite(size);
+  return DecodePackedBlockInto(block, length, reinterpret_cast<uint8_t*>(out->data()),
+                               static_cast<size_t>(size));
+}
+
+bool DecodePackedBlock(String& buffer, int64_t max_output, String* room) {
+  // The input stays untouched until the whole block has decoded.
   String own;
   String& decoded = room ? *room : own;
-  decoded.SetLengthForOverwrite(size);
-  if (!DecodePackedBlockInto(block, length, reinterpret_cast<uint8_t*>(decoded.data()),
-                             static_cast<size_t>(size))) {
+  if (!DecodePackedBlockFrom(buffer.bytes(), static_cast<size_t>(buffer.length()), max_output,
+                             &decoded))
     return false;
-  }
   std::swap(buffer, decoded);
   return true;
 }

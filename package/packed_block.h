@@ -58,5 +58,8 @@ bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, si
 // buffer (grown when too small), and on success room takes the block's buffer, so that a
 // caller can use both buffers again instead of allocating new ones for every block.
 bool DecodePackedBlock(String& buffer, int64_t max_output, String* room = nullptr);
+// Decodes the block at block (length bytes, left untouched) into out, whose buffer is
+// used when it has room. Fails like DecodePackedBlock; out's bytes are then unusable.
+bool DecodePackedBlockFrom(const uint8_t* block, size_t length, int64_t max_output, String* out);
 
 }  // namespace tess

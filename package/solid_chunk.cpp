@@ -83,9 +83,18 @@ SolidGroupDecoder::~SolidGroupDecoder() = default;
 bool SolidGroupDecoder::ended() const { return state_->ended && !state_->spent; }
 
 bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) {
+  String own;
+  String& out = room ? *room : own;
+  if (!DecodeFrom(block.bytes(), block.length(), max_output, &out)) return false;
+  std::swap(block, out);
+  return true;
+}
+
+bool SolidGroupDecoder::DecodeFrom(const uint8_t* stored, int32_t length, int64_t max_output,
+                                   String* decoded) {
   SolidChunkHead head;
   State& s = *state_;
-  if (s.spent || s.ended || !ParseSolidChunkHead(block.bytes(), block.length(), &head) ||
+  if (s.spent || s.ended || !ParseSolidChunkHead(stored, length, &head) ||
       head.output_size > max_output || head.output_size > kPackedBlockMaxOutput - 1) {
     s.spent = true;
     return false;
@@ -93,7 +102,7 @@ bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) 
   s.spent = true;  // until this chunk has decoded
   int32_t at = kSolidChunkHeadSize;
   if (head.first()) {
-    if (!s.Start(block.bytes() + at)) return false;
+    if (!s.Start(stored + at)) return false;
     at += kSolidPropertiesSize;
   } else if (!s.allocated) {
     return false;
@@ -102,12 +111,11 @@ bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) 
   // its bytes hold never drives the allocation; one byte of spare room shows a stream
   // that runs on past the output size.
   const int64_t limit = static_cast<int64_t>(head.output_size) + 1;
-  const uint8_t* src = block.bytes() + at;
-  SizeT src_left = static_cast<SizeT>(block.length() - at);
+  const uint8_t* src = stored + at;
+  SizeT src_left = static_cast<SizeT>(length - at);
   // A buffer given to use again is used up to its size at once: its size was earned by
   // an earlier chunk, not by this head.
-  String own;
-  String& out = room ? *room : own;
+  String& out = *decoded;
   const int64_t reuse = std::min<int64_t>(limit, std::max(out.capacity() - 2, 0));
   int64_t produced = 0;
   for (;;) {
@@ -124,7 +132,6 @@ bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) 
   }
   if (produced != head.output_size || src_left != 0 || s.ended != head.last()) return false;
   out.SetLengthForOverwrite(head.output_size);
-  std::swap(block, out);
   s.spent = false;
   return true;
 }

@@ -73,6 +73,9 @@ class SolidGroupDecoder {
   // With room, the output goes into room's buffer and room takes the block's buffer on
   // success (as DecodePackedBlock does).
   bool Decode(String& block, int64_t max_output, String* room = nullptr);
+  // Decodes the chunk's stored bytes at stored (left untouched) into out, whose buffer is
+  // used when it has room; fails like Decode.
+  bool DecodeFrom(const uint8_t* stored, int32_t length, int64_t max_output, String* out);
   // True once the group's last chunk has decoded (the end mark came).
   bool ended() const;
 
