@@ -22,6 +22,16 @@ inline uint32_t LoadLittleEndian32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Copies up to kShortCopy bytes 8 at a time, inline: most literal runs and matches are
+// short, and a call to the library's copy costs more than the copy. Up to 7 bytes past
+// count are written (and read): the caller has checked there is room for them, and the
+// tokens that follow overwrite them. Source and destination must not overlap within 8
+// bytes of each other.
+constexpr size_t kShortCopy = 64;
+inline void CopyShort(uint8_t* dst, const uint8_t* src, size_t count) {
+  for (size_t i = 0; i < count; i += 8) std::memcpy(dst + i, src + i, 8);
+}
+
 // Bit cursor over the whole block, starting behind the head. The position never passes
 // the end; callers test the bits left before they consume.
 class BitReader {
@@ -99,7 +109,11 @@ class BitReader {
     const unsigned shift = static_cast<unsigned>(pos_ & 7);
     const uint8_t* src = data_ + byte;
     if (shift == 0) {
-      std::memcpy(out, src, count);
+      if (count <= kShortCopy && count + 8 <= room && byte + count + 8 <= length_) {
+        CopyShort(out, src, count);
+      } else {
+        std::memcpy(out, src, count);
+      }
     } else {
       size_t i = 0;
       // Whole words while both the stream and the output have room for them; a word
@@ -132,6 +146,10 @@ inline void CopyMatch(uint8_t* dst, uint64_t distance, uint64_t length, size_t r
     // past length are overwritten by the tokens that follow.
     std::memcpy(dst, src, 8);
     std::memcpy(dst + 8, src + 8, 8);
+  } else if (length <= kShortCopy && distance >= 8 && room >= length + 8) {
+    // A match is never longer than its distance, so 8 bytes at a time read only bytes
+    // already written.
+    CopyShort(dst, src, static_cast<size_t>(length));
   } else {
     std::memcpy(dst, src, static_cast<size_t>(length));
   }

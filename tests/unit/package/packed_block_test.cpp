@@ -187,6 +187,46 @@ TEST(PackedBlockDecoder, ARoomBufferTakesTheOutputAndGetsTheBlocksBuffer) {
   EXPECT_EQ(bad, before);
 }
 
+TEST(PackedBlockDecoder, ShortCopiesAtEveryAlignmentAndDistanceNearTheEnd) {
+  // Literal runs and matches of up to 70 bytes are copied 8 bytes at a time where the
+  // output and the block have room for the overshoot, by the library elsewhere. Each
+  // case starts with a 1-byte literal run whose prefix sets the bit alignment of what
+  // follows (all 8 alignments), and ends the output right after its match or 11 bytes
+  // later; the output buffer is exact, so the sanitizer sees any write past it.
+  std::string source;
+  for (int i = 0; i < 200; ++i) source += static_cast<char>('A' + (i * 7) % 53);
+  int cases = 0;
+  for (unsigned align = 0; align < 8; ++align) {
+    for (size_t literals : {1, 7, 8, 9, 31, 63, 64, 65, 70}) {
+      for (uint32_t distance : {8u, 9u, 15u, 16u, 17u, 40u}) {
+        for (uint32_t length : {4u, 7u, 8u, 9u, 16u, 17u, 40u}) {
+          if (length > distance || distance > literals + 1) continue;
+          for (size_t tail : {0, 11}) {
+            std::string expected = "#" + source.substr(0, literals);
+            const std::string copied = expected.substr(expected.size() - distance, length);
+            expected += copied;
+            const std::string after = source.substr(100, tail);
+            expected += after;
+            Stream s(static_cast<int32_t>(expected.size()));
+            s.Literals("#", align).Literals(source.substr(0, literals));
+            s.Match(length - kMinMatchLength, distance - kMinMatchDistance);
+            if (tail) s.Literals(after);
+            const std::string block = s.Block();
+            std::vector<uint8_t> out(expected.size());
+            ASSERT_TRUE(DecodePackedBlockInto(reinterpret_cast<const uint8_t*>(block.data()),
+                                              block.size(), out.data(), out.size()))
+                << align << " " << literals << " " << distance << " " << length << " " << tail;
+            EXPECT_EQ(std::string(out.begin(), out.end()), expected)
+                << align << " " << literals << " " << distance << " " << length << " " << tail;
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 500);
+}
+
 TEST(PackedBlockDecoder, IntoExactBufferNeverWritesPastIt) {
   // Short copies are made 16 bytes at a time where there is room; the output buffer is
   // exactly as large as announced, so the sanitizer sees any write past its end.
