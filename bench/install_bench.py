@@ -56,8 +56,11 @@ def timed(action):
 
 
 def build_ours(builder, engine, project, out, level):
+    """level: a builder level, or one with "+file" (the archive appended to the file)."""
+    level, _, placement = level.partition("+")
     subprocess.run([str(builder), "build", str(project), "--engine", str(engine), "-o", str(out),
-                    "--level", level], check=True, stdout=subprocess.DEVNULL, timeout=3600)
+                    "--level", level] + (["--archive-in-file"] if placement == "file" else []),
+                   check=True, stdout=subprocess.DEVNULL, timeout=3600)
 
 
 def build_nsis(tree, out, compressor):
@@ -100,7 +103,8 @@ def main(argv):
     parser.add_argument("--corpus", default=str(HERE / "corpus"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--levels", default="fast,best,max,store",
-                        help="our levels to build, comma-separated")
+                        help="our levels to build, comma-separated; LEVEL+file builds "
+                             "LEVEL with the archive appended to the file")
     parser.add_argument("--work", default=None, help="scratch folder (default: a new one)")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("--also", action="append", default=[], metavar="LABEL=ENGINE",
