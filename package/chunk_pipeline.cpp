@@ -195,16 +195,15 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
     if (!options_.decode(r.bytes)) r.code = kCorruptChunkDecode;
     return r;
   }
-  // A chunk worked out by Take only for its code needs no bytes.
-  if (!lane) return r;
+  // A chunk worked out by Take only for its code needs no bytes, and one read from the
+  // file already holds them.
+  if (!lane || (!decode && !r.bytes.empty())) return r;
   String out = TakeSpare();
   if (!decode) {
     // Plain chunks are their stored bytes.
-    if (r.bytes.empty()) {
-      out.SetLengthForOverwrite(e.length);
-      std::memcpy(out.data(), stored, static_cast<size_t>(e.length));
-      r.bytes = std::move(out);
-    }
+    out.SetLengthForOverwrite(e.length);
+    std::memcpy(out.data(), stored, static_cast<size_t>(e.length));
+    r.bytes = std::move(out);
     return r;
   }
   bool decoded;
@@ -215,8 +214,10 @@ ChunkPipeline::Result ChunkPipeline::Work(Lane* lane, const Entry& e) {
     if (!lane->group) lane->group = std::make_unique<SolidGroupDecoder>();
     decoded = lane->group->DecodeFrom(stored, e.length, options_.max_chunk, &out);
   }
-  if (decoded) r.bytes = std::move(out);
-  if (!decoded) r.code = kCorruptChunkDecode;
+  if (decoded)
+    r.bytes = std::move(out);
+  else
+    r.code = kCorruptChunkDecode;
   return r;
 }
 

@@ -221,14 +221,13 @@ bool DecodePackedBlockFrom(const uint8_t* block, size_t length, int64_t max_outp
                                static_cast<size_t>(size));
 }
 
-bool DecodePackedBlock(String& buffer, int64_t max_output, String* room) {
+bool DecodePackedBlock(String& buffer, int64_t max_output) {
   // The input stays untouched until the whole block has decoded.
-  String own;
-  String& decoded = room ? *room : own;
+  String decoded;
   if (!DecodePackedBlockFrom(buffer.bytes(), static_cast<size_t>(buffer.length()), max_output,
                              &decoded))
     return false;
-  std::swap(buffer, decoded);
+  buffer = std::move(decoded);
   return true;
 }
 

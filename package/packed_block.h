@@ -54,12 +54,11 @@ bool DecodePackedBlockInto(const uint8_t* block, size_t length, uint8_t* out, si
 
 // Decodes the block held in buffer in place. On success the buffer holds the decoded
 // bytes; on failure it is left as it was. Blocks that announce more than max_output
-// bytes fail before anything is allocated. With room, the decoded bytes go into room's
-// buffer (grown when too small), and on success room takes the block's buffer, so that a
-// caller can use both buffers again instead of allocating new ones for every block.
-bool DecodePackedBlock(String& buffer, int64_t max_output, String* room = nullptr);
+// bytes fail before anything is allocated.
+bool DecodePackedBlock(String& buffer, int64_t max_output);
 // Decodes the block at block (length bytes, left untouched) into out, whose buffer is
-// used when it has room. Fails like DecodePackedBlock; out's bytes are then unusable.
+// used again when it has room, so that a reader decoding block after block need not
+// allocate for each. Fails like DecodePackedBlock; out's bytes are then unusable.
 bool DecodePackedBlockFrom(const uint8_t* block, size_t length, int64_t max_output, String* out);
 
 }  // namespace tess

@@ -82,11 +82,10 @@ SolidGroupDecoder::~SolidGroupDecoder() = default;
 
 bool SolidGroupDecoder::ended() const { return state_->ended && !state_->spent; }
 
-bool SolidGroupDecoder::Decode(String& block, int64_t max_output, String* room) {
-  String own;
-  String& out = room ? *room : own;
+bool SolidGroupDecoder::Decode(String& block, int64_t max_output) {
+  String out;
   if (!DecodeFrom(block.bytes(), block.length(), max_output, &out)) return false;
-  std::swap(block, out);
+  block = std::move(out);
   return true;
 }
 

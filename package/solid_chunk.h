@@ -70,11 +70,9 @@ class SolidGroupDecoder {
   // False when it does not decode: a size above max_output, bad properties, a dictionary
   // above kMaxSolidDictionary, a stream error, an output of another size, stream bytes
   // left over, or an end mark in the wrong place. After a failure the decoder is spent.
-  // With room, the output goes into room's buffer and room takes the block's buffer on
-  // success (as DecodePackedBlock does).
-  bool Decode(String& block, int64_t max_output, String* room = nullptr);
+  bool Decode(String& block, int64_t max_output);
   // Decodes the chunk's stored bytes at stored (left untouched) into out, whose buffer is
-  // used when it has room; fails like Decode.
+  // used again when it has room; fails like Decode.
   bool DecodeFrom(const uint8_t* stored, int32_t length, int64_t max_output, String* out);
   // True once the group's last chunk has decoded (the end mark came).
   bool ended() const;

@@ -164,27 +164,24 @@ TEST(PackedBlockDecoder, OutputLimitIsCheckedBeforeAllocating) {
   EXPECT_TRUE(ok);
 }
 
-TEST(PackedBlockDecoder, ARoomBufferTakesTheOutputAndGetsTheBlocksBuffer) {
-  // Decoded into the room's buffer, which a reader uses again chunk after chunk: the
-  // old bytes there are overwritten, never shown, and the block's buffer comes back.
+TEST(PackedBlockDecoder, DecodingIntoABufferUsedAgainKeepsItsStorageAndTheBlock) {
+  // A reader decodes chunk after chunk into one buffer: its storage is kept and the old
+  // bytes there are overwritten, never shown. (A failed in-place decode leaving its
+  // buffer as it was is in the EdgeCases table.)
   const std::string block = Stream(6).Run('x', 3, 1).Block();
-  String buffer(block.data(), static_cast<int32_t>(block.size()));
-  const char* block_storage = buffer.data();
-  String room;
-  room.SetLength(1 << 16);
-  std::memset(room.data(), '?', 1 << 16);
-  const char* room_storage = room.data();
-  ASSERT_TRUE(DecodePackedBlock(buffer, kPackedBlockMaxOutput, &room));
-  EXPECT_EQ(buffer, "xxxxxx");
-  EXPECT_EQ(buffer.data(), room_storage);
-  EXPECT_EQ(room.data(), block_storage);
+  const auto* in = reinterpret_cast<const uint8_t*>(block.data());
+  String out;
+  out.SetLength(1 << 16);
+  std::memset(out.data(), '?', 1 << 16);
+  const char* storage = out.data();
+  ASSERT_TRUE(DecodePackedBlockFrom(in, block.size(), kPackedBlockMaxOutput, &out));
+  EXPECT_EQ(out, "xxxxxx");
+  EXPECT_EQ(out.data(), storage);
 
-  // A failure leaves the block as it was.
+  // A block that gives fewer bytes than it announces fails into the same buffer.
   const std::string short_block = Stream(7).Run('x', 3, 1).Block();  // gives 6 of 7
-  String bad(short_block.data(), static_cast<int32_t>(short_block.size()));
-  const String before = bad;
-  EXPECT_FALSE(DecodePackedBlock(bad, kPackedBlockMaxOutput, &room));
-  EXPECT_EQ(bad, before);
+  EXPECT_FALSE(DecodePackedBlockFrom(reinterpret_cast<const uint8_t*>(short_block.data()),
+                                     short_block.size(), kPackedBlockMaxOutput, &out));
 }
 
 TEST(PackedBlockDecoder, ShortCopiesAtEveryAlignmentAndDistanceNearTheEnd) {
