@@ -88,10 +88,6 @@ struct InstallContext {
   NativeHandle installer_window = nullptr;
   NativeHandle progress_page = nullptr;
   NativeHandle progress_bar = nullptr;
-  int bar_position = -1;       // the position last given to progress_bar (-1: none yet)
-  int bar_pending = -1;        // a position waiting for its turn (-1: none)
-  uint32_t last_bar_move = 0;  // tick count of the last rate-limited bar move
-  uint32_t last_pump = 0;      // tick count of the last rate-limited message dispatch
   // The installer window's look: defaults, then the package's settings.
   WindowSettings window;
   // Start of the current progress step (a tick count; 0: none yet).

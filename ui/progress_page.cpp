@@ -62,6 +62,24 @@ bool IntervalDue(uint32_t now, uint32_t& last, uint32_t interval) {
   return true;
 }
 
+bool DisplayPace::Offer(uint32_t now) {
+  waiting_ = !IntervalDue(now, last_, interval_);
+  return !waiting_;
+}
+
+bool DisplayPace::Due(uint32_t now) {
+  if (!waiting_ || !IntervalDue(now, last_, interval_)) return false;
+  waiting_ = false;
+  return true;
+}
+
+bool DisplayPace::Flush(uint32_t now) {
+  if (!waiting_) return false;
+  waiting_ = false;
+  last_ = now == 0 ? 1 : now;
+  return true;
+}
+
 void ConfirmCancel(InstallContext& context) {
   if (MessageBoxLocal(context, nullptr, PageMessage(context, 28), PageMessage(context, 20),
                       kBoxTypeYesNo | kBoxIconQuestion) == kBoxYes) {

@@ -114,4 +114,26 @@ void RunPacingDelay(bool automatic_mode, uint32_t& step_start, uint32_t millisec
 // due at once); records now in last when so.
 bool IntervalDue(uint32_t now, uint32_t& last, uint32_t interval);
 
+// When a paced display (the status line, the bar) shows its newest value; the value
+// itself is kept by the caller. A new value is shown at once when the display has not
+// changed for `interval` ms, and otherwise waits: until its turn comes at a dispatch, or
+// a flush before a box or a long step. Ticks wrap.
+class DisplayPace {
+ public:
+  explicit DisplayPace(uint32_t interval) : interval_(interval) {}
+  // A new value at tick now: true when it is to be shown now, otherwise it waits.
+  bool Offer(uint32_t now);
+  // At a dispatch: true when a waiting value's turn has come (it is to be shown now).
+  bool Due(uint32_t now);
+  // True when a value waits (it is to be shown now, and counts as a change at now).
+  bool Flush(uint32_t now);
+  // The display was set directly, or it already shows the value: nothing waits.
+  void Drop() { waiting_ = false; }
+
+ private:
+  uint32_t interval_;
+  uint32_t last_ = 0;  // tick of the last paced change (0: none yet)
+  bool waiting_ = false;
+};
+
 }  // namespace tess

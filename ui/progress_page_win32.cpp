@@ -20,11 +20,15 @@ constexpr int kIdBar = 1007;
 constexpr int kIdStatus = 1011;
 
 InstallContext* g_context = nullptr;
-// The status text waiting for its turn (see ShowStatusTextWhenDue). Kept here rather
-// than in the context: message boxes, which show it first, get the context read-only.
+// The paced displays of the page and the values waiting for their turn. Kept here rather
+// than in the context: message boxes, which show the waiting text first, get the context
+// read-only.
+DisplayPace g_status_pace(kStatusInterval);
 String g_status_waiting;
-bool g_status_is_waiting = false;
-uint32_t g_last_status = 0;
+DisplayPace g_bar_pace(kBarInterval);
+int g_bar_waiting = 0;
+int g_bar_position = -1;   // the position last given to the bar (-1: none yet)
+uint32_t g_last_pump = 0;  // tick of the last rate-limited message dispatch
 
 AreaRect ReferenceArea(const InstallContext& context) {
   RECT r;
@@ -47,8 +51,8 @@ void InitPage(InstallContext& context, HWND page) {
                                      r.bottom - r.top, {r.left, r.top});
   SetWindowPos(page, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   context.progress_bar = GetDlgItem(page, kIdBar);
-  context.bar_position = -1;
-  context.bar_pending = -1;
+  g_bar_position = -1;
+  g_bar_pace.Drop();
   SetButtonText(context, page, kIdCancel, PageMessage(context, 49), kImageCancel);
   if (context.uninstall_mode || context.setup.Flag(kFlagNoCancel)) {
     EnableWindow(GetDlgItem(page, kIdCancel), FALSE);
@@ -85,11 +89,11 @@ INT_PTR CALLBACK ProgressProc(HWND page, UINT message, WPARAM wparam, LPARAM lpa
 // Posts the position unless the bar already stands there (most files of a large product
 // leave the percentage as it was); a position waiting for its turn is dropped.
 void MoveProgressBar(InstallContext& context, int percent) {
-  context.bar_pending = -1;
-  if (context.progress_bar && percent != context.bar_position) {
+  g_bar_pace.Drop();
+  if (context.progress_bar && percent != g_bar_position) {
     PostMessageW(static_cast<HWND>(context.progress_bar), PBM_SETPOS, static_cast<WPARAM>(percent),
                  0);
-    context.bar_position = percent;
+    g_bar_position = percent;
   }
 }
 
@@ -133,26 +137,23 @@ void CloseProgressPage(InstallContext& context) {
 }
 
 void ShowStatusText(InstallContext& context, const String& text) {
-  g_status_is_waiting = false;
+  g_status_pace.Drop();
   if (context.progress_page) {
     SetPageText(context, context.progress_page, kIdStatus, text);
   }
 }
 
 void ShowStatusTextWhenDue(InstallContext& context, const String& text) {
-  if (IntervalDue(GetTickCount(), g_last_status, kStatusInterval)) {
+  if (!context.progress_page) return;
+  if (g_status_pace.Offer(GetTickCount()))
     ShowStatusText(context, text);
-  } else if (context.progress_page) {
+  else
     g_status_waiting = text;
-    g_status_is_waiting = true;
-  }
 }
 
 void ShowWaitingStatus() {
-  if (g_status_is_waiting && g_context) {
+  if (g_context && g_status_pace.Flush(GetTickCount()))
     ShowStatusText(*g_context, g_status_waiting);
-    g_last_status = GetTickCount();
-  }
 }
 
 void SetStatus(InstallContext& context, const String& text) {
@@ -177,29 +178,23 @@ void SetProgress(InstallContext& context, int percent) {
 
 void PumpMessagesWhenDue(InstallContext& context) {
   const uint32_t now = GetTickCount();
-  if (!IntervalDue(now, context.last_pump, kPumpInterval)) return;
-  if (g_status_is_waiting && IntervalDue(now, g_last_status, kStatusInterval)) {
-    ShowStatusText(context, g_status_waiting);
-  }
-  if (context.bar_pending >= 0 && IntervalDue(now, context.last_bar_move, kBarInterval)) {
-    MoveProgressBar(context, context.bar_pending);
-  }
+  if (!IntervalDue(now, g_last_pump, kPumpInterval)) return;
+  if (g_status_pace.Due(now)) ShowStatusText(context, g_status_waiting);
+  if (g_bar_pace.Due(now)) MoveProgressBar(context, g_bar_waiting);
   PumpMessages();
 }
 
 void MoveProgressBarWhenDue(InstallContext& context, int percent) {
-  if (percent == context.bar_position) {
-    context.bar_pending = -1;
+  if (percent == g_bar_position) {
+    g_bar_pace.Drop();
     return;
   }
-  context.bar_pending = percent;
-  if (IntervalDue(GetTickCount(), context.last_bar_move, kBarInterval)) FlushProgressBar(context);
+  g_bar_waiting = percent;
+  if (g_bar_pace.Offer(GetTickCount())) MoveProgressBar(context, percent);
 }
 
 void FlushProgressBar(InstallContext& context) {
-  if (context.bar_pending < 0) return;
-  MoveProgressBar(context, context.bar_pending);
-  context.last_bar_move = GetTickCount();
+  if (g_bar_pace.Flush(GetTickCount())) MoveProgressBar(context, g_bar_waiting);
 }
 
 void PacingDelay(InstallContext& context, uint32_t milliseconds) {

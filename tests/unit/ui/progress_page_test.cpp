@@ -104,5 +104,52 @@ TEST(IntervalDueTest, DueOnlyAfterTheIntervalAcrossTheCounterWrap) {
   }
 }
 
+TEST(DisplayPaceTest, ShowsAtOnceOrWhenItsTurnComesOrOnAFlush) {
+  // One display paced at 100 ms, step by step: the operation, its tick, its answer.
+  enum Op { kOffer, kDue, kFlush, kDrop };
+  struct Step {
+    Op op;
+    uint32_t now;
+    bool show;
+  } steps[] = {
+      {kDue, 10, false},           // nothing waits
+      {kOffer, 10, true},          // the first value: at once
+      {kOffer, 50, false},         // 40 ms later: waits
+      {kDue, 80, false},           // its turn has not come
+      {kOffer, 90, false},         // a newer value takes the wait over
+      {kDue, 110, true},           // 100 ms after the last change
+      {kDue, 120, false},          // shown: nothing waits
+      {kOffer, 150, false},        // 40 ms after that change
+      {kFlush, 160, true},         // a box: shown at once, a change at 160
+      {kFlush, 161, false},        // nothing waits
+      {kOffer, 215, false},        // 55 ms after the flush, 105 after the change before
+      {kDrop, 220, false},         // set directly meanwhile
+      {kDue, 400, false},          // so nothing is shown for it
+      {kOffer, 400, true},         // long after: at once
+      {kOffer, 0xFFFFFFFF, true},  // across the counter's wrap, by the unsigned difference
+      {kOffer, 50, false},         // 51 ms after
+      {kDue, 99, true},            // 100 ms after
+  };
+  DisplayPace pace(100);
+  for (const Step& s : steps) {
+    bool shown = false;
+    switch (s.op) {
+      case kOffer:
+        shown = pace.Offer(s.now);
+        break;
+      case kDue:
+        shown = pace.Due(s.now);
+        break;
+      case kFlush:
+        shown = pace.Flush(s.now);
+        break;
+      case kDrop:
+        pace.Drop();
+        break;
+    }
+    EXPECT_EQ(shown, s.show) << "op " << s.op << " at " << s.now;
+  }
+}
+
 }  // namespace
 }  // namespace tess
