@@ -164,7 +164,7 @@ TEST(PackedBlockDecoder, OutputLimitIsCheckedBeforeAllocating) {
   EXPECT_TRUE(ok);
 }
 
-TEST(PackedBlockDecoder, DecodingIntoABufferUsedAgainKeepsItsStorageAndTheBlock) {
+TEST(PackedBlockDecoder, DecodingIntoABufferUsedAgainKeepsItsStorage) {
   // A reader decodes chunk after chunk into one buffer: its storage is kept and the old
   // bytes there are overwritten, never shown. (A failed in-place decode leaving its
   // buffer as it was is in the EdgeCases table.)
