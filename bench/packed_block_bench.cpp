@@ -31,9 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "builder/encoder.h"
-#include "builder/solid_encoder.h"
-#include "builder/solid_groups.h"
+#include "builder/encode/encoder.h"
+#include "builder/encode/solid_encoder.h"
+#include "builder/encode/solid_groups.h"
 #include "core/string.h"
 #include "package/archive_chunk.h"
 #include "package/byte_reader.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/command_line.h"
-#include "builder/console.h"
+#include "builder/commands/command_line.h"
+#include "builder/platform/console.h"
 
 int main(int argc, char** argv) {
   tess::builder::PrepareConsoleStreams();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "builder/installer_reader.h"
+#include "builder/reader/installer_reader.h"
 
 namespace tess {
 

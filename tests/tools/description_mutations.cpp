@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "builder/encoder.h"
-#include "builder/pe_editor.h"
+#include "builder/encode/encoder.h"
+#include "builder/image/pe_editor.h"
 #include "core/checksum.h"
 #include "package/byte_reader.h"
 #include "package/byte_source.h"

@@ -54,7 +54,7 @@
 #include <iterator>
 #include <string>
 
-#include "builder/installer_reader.h"
+#include "builder/reader/installer_reader.h"
 #include "core/checksum.h"
 #include "package/byte_reader.h"
 #include "package/byte_source.h"

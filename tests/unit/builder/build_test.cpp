@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "builder/build_installer.h"
-#include "builder/inspect.h"
-#include "builder/installer_reader.h"
-#include "builder/json.h"
-#include "builder/pe_editor.h"
+#include "builder/assemble/build_installer.h"
+#include "builder/commands/inspect.h"
+#include "builder/output/build_error.h"
+#include "builder/output/json.h"
+#include "builder/reader/installer_reader.h"
 #include "package/byte_source.h"
 #include "package/engine_image.h"
 #include "package/package_locator.h"

@@ -1,6 +1,6 @@
 // The builder's command line as a user meets it: exact messages and exit codes for
 // command lines that are wrong, help and version for those that ask.
-#include "builder/command_line.h"
+#include "builder/commands/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "builder/cli_values.h"
-#include "builder/json.h"
+#include "builder/output/json.h"
+#include "builder/project/cli_values.h"
 
 namespace tess::builder {
 namespace {

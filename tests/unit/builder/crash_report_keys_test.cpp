@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "builder/project.h"
+#include "builder/project/project.h"
 #include "package/setup_data.h"
 
 namespace tess::builder {

@@ -1,4 +1,4 @@
-#include "builder/encoder.h"
+#include "builder/encode/encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Extraction: the files of a built installer come out byte for byte with their dates
 // below one folder per kind, and a corrupt or hostile installer leaves nothing behind.
-#include "builder/extract.h"
+#include "builder/commands/extract.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/build_installer.h"
+#include "builder/assemble/build_installer.h"
 #include "tests/unit/package/pe_fixture.h"
 
 namespace tess::builder {

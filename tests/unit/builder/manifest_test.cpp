@@ -1,12 +1,12 @@
 // The package-manager manifest: the hash, the quoting that keeps package texts from
 // changing the YAML, the identifier, and the packages that no manifest can describe.
-#include "builder/manifest.h"
+#include "builder/commands/manifest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "builder/sha256.h"
+#include "builder/commands/sha256.h"
 
 namespace tess::builder {
 namespace {

@@ -1,10 +1,10 @@
 // Reading Wine's registry files, comparing snapshots and naming the residue of an
 // installation, on small hand-written prefixes.
-#include "builder/prefix_snapshot.h"
+#include "builder/sandbox/prefix_snapshot.h"
 
 #include <gtest/gtest.h>
 
-#include "builder/sandbox_test.h"
+#include "builder/sandbox/sandbox_test.h"
 
 namespace tess::builder {
 namespace {

@@ -1,4 +1,4 @@
-#include "builder/project.h"
+#include "builder/project/project.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "builder/description_dump.h"
-#include "builder/message_catalog.h"
-#include "builder/offline_setup_hooks.h"
-#include "builder/project_options.h"
+#include "builder/project/message_catalog.h"
+#include "builder/project/project_options.h"
+#include "builder/reader/description_dump.h"
+#include "builder/reader/offline_setup_hooks.h"
 #include "package/setup_data.h"
 
 namespace tess::builder {

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "builder/build_installer.h"
-#include "builder/command_line.h"
+#include "builder/assemble/build_installer.h"
+#include "builder/commands/command_line.h"
 #include "tests/unit/package/pe_fixture.h"
 
 namespace tess::builder {

@@ -1,6 +1,6 @@
 // Starting programs without a shell, signing with an encrypted key whose password never
 // reaches a command line, and a signing that fails leaving no installer.
-#include "builder/signing.h"
+#include "builder/assemble/signing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <fstream>
 #include <random>
 
-#include "builder/build_installer.h"
-#include "builder/installer_reader.h"
-#include "builder/pe_editor.h"
-#include "builder/run_program.h"
+#include "builder/assemble/build_installer.h"
+#include "builder/output/build_error.h"
+#include "builder/platform/run_program.h"
+#include "builder/reader/installer_reader.h"
 #include "tests/unit/package/pe_fixture.h"
 
 namespace tess::builder {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/archive_writer.h"
+#include "builder/encode/archive_writer.h"
 #include "core/checksum.h"
 #include "package/archive_reader.h"
 #include "package/byte_reader.h"

@@ -1,6 +1,6 @@
 // Where the max level's solid groups begin: never inside a family of versions of one
 // file, as even as the family borders allow.
-#include "builder/solid_groups.h"
+#include "builder/encode/solid_groups.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "builder/version_resource.h"
+#include "builder/image/version_resource.h"
 
 #include <gtest/gtest.h>
 

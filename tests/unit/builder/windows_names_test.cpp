@@ -1,4 +1,4 @@
-#include "builder/windows_names.h"
+#include "builder/project/windows_names.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "builder/build_installer.h"
-#include "builder/pe_editor.h"
+#include "builder/assemble/build_installer.h"
+#include "builder/output/build_error.h"
 
 namespace tess::builder {
 namespace {

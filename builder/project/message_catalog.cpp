@@ -1,0 +1,75 @@
+#include "builder/project/message_catalog.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "builder/platform/utf8_path.h"
+#include "builder/project/project_toml.h"
+
+namespace tess::builder {
+
+void ReadMessageTable(TomlSection& section, std::map<int32_t, String>& messages) {
+  for (auto&& [key, node] : section.table()) {
+    const std::string name(key.str());
+    int32_t number = -1;
+    if (!name.empty() && name.size() <= 4 &&
+        name.find_first_not_of("0123456789") == std::string::npos) {
+      number = std::stoi(name);
+    }
+    if (number < 0 || number >= kMaxMessages)
+      section.Fail(name, "must be a message number 0..9999");
+    messages[number] = section.DisplayText(name);
+  }
+  section.Finish();
+}
+
+MessageCatalog LoadMessageCatalog(const std::filesystem::path& file) {
+  // Read here rather than by the TOML library, which opens its path as a narrow
+  // string (the ANSI code page on Windows).
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ProjectError(PathToUtf8(file), 0, "", "cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  toml::table root;
+  try {
+    root = toml::parse(text.str(), PathToUtf8(file));
+  } catch (const toml::parse_error& e) {
+    throw ProjectError(PathToUtf8(file), static_cast<int>(e.source().begin.line), "",
+                       std::string(e.description()));
+  }
+  TomlSection top(root, "", file);
+  MessageCatalog catalog;
+  catalog.language = top.Text("language");
+  if (catalog.language.empty()) top.Fail("language", "must name the language");
+  if (const toml::table* table = top.Table("messages")) {
+    TomlSection messages(*table, "messages", file);
+    ReadMessageTable(messages, catalog.messages);
+  }
+  top.Finish();
+  return catalog;
+}
+
+LanguageTable MakeLanguageTable(const std::vector<MessageCatalog>& catalogs) {
+  LanguageTable table;
+  int32_t count = 0;
+  for (const MessageCatalog& c : catalogs) {
+    table.names.Add(c.language);
+    if (!c.messages.empty()) count = std::max(count, c.messages.rbegin()->first + 1);
+  }
+  for (int32_t number = 0; number < count; ++number) {
+    Array<String>& texts = table.messages.Emplace();
+    for (const MessageCatalog& c : catalogs) {
+      const String* text = nullptr;
+      for (const MessageCatalog* source : {&c, &catalogs.front()}) {
+        auto it = source->messages.find(number);
+        if (!text && it != source->messages.end()) text = &it->second;
+      }
+      texts.Add(text ? *text : String());
+    }
+  }
+  table.SetCurrentLanguage(DefaultLanguageIndex(table.names));
+  return table;
+}
+
+}  // namespace tess::builder
