@@ -39,9 +39,7 @@ uint32_t GrantFolderRights(FileSystem& fs, InstallLog& log, const String& folder
 
 uint32_t ProtectUninstallDataFolder(InstallLog& log, const String& folder,
                                     const FolderRightsCalls& calls) {
-  const String sid = calls.user_sid();
-  const uint32_t code =
-      sid.empty() ? kNoUserSid : calls.set_protected(folder, UninstallDataSecurity(sid));
+  const uint32_t code = calls.set_protected(folder, UninstallDataSecurity());
   if (code != 0) {
     log.AppendString(
         String::Format("Failed to restrict rights of uninstall data folder \"%s\": %s\r\n",

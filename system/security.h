@@ -26,10 +26,11 @@ struct RightsGrant {
 RightsGrant UserFolderGrant(const String& user_sid);
 
 // The uninstall data folder inside such a folder: its own protected entries, full
-// access for the system, the administrators and the installing user, read and execute
-// for the other users, so that nothing an elevated uninstaller later runs or reads can
-// be replaced by another user.
-String UninstallDataSecurity(const String& user_sid);
+// access for the system and the administrators, read and execute for the users. The
+// installing user gets no entry of their own: an elevated uninstaller later runs from
+// this folder, and a grant to that user would let any of their unelevated programs
+// replace it.
+String UninstallDataSecurity();
 
 // The current user's SID as text ("S-1-5-21-..."); empty when it cannot be read.
 String CurrentUserSid();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "install/folder_rights.h"
 #include "core/system_error.h"
+#include "install/folder_rights.h"
 #include "install/install_log.h"
 #include "install_test_support.h"
 #include "system/security.h"
@@ -52,10 +52,12 @@ TEST(FolderRights, TheUninstallDataFolderKeepsProtectedRightsOfItsOwn) {
   ASSERT_TRUE(log.Create());
   EXPECT_EQ(ProtectUninstallDataFolder(log, "C:\\App\\uninstall", RecordingCalls()), 0u);
   EXPECT_EQ(last_protected_path, "C:\\App\\uninstall");
-  // Protected from inheritance; write access only for the system, the administrators
-  // and the installing user; the other users read and execute.
-  EXPECT_EQ(last_descriptor,
-            "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-5-21-7)(A;OICI;0x1200a9;;;BU)");
+  // Protected from inheritance; write access only for the system and the
+  // administrators; the users, the installing one among them, read and execute. An
+  // entry for the installing user would let their unelevated programs replace the
+  // uninstaller that they later start elevated.
+  EXPECT_EQ(last_descriptor, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
+  EXPECT_EQ(last_descriptor.Find("S-1-5-21-7"), -1);
   EXPECT_EQ(log.Contents(), "");
 }
 
