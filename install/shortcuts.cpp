@@ -116,6 +116,10 @@ class ShortcutMaker {
     if (r.name.empty()) {
       r.name = FormatUntrusted(Message(kMessageDefaultShortcutName), {FileNamePart(r.target)});
     }
+    // The icon is a path of the package's like the target (often "%InstallDir%\x.ico"):
+    // expanded first, so that only a path still relative is taken from the uninstall
+    // data folder.
+    Expand(r.icon);
     if (!r.icon.empty()) ResolvePath(r.icon, folders.uninstall_data_dir);
 
     LinkProperties link;

@@ -47,6 +47,7 @@ firewall = "8080;Acme web;3;\r\napp.exe;Acme app;0;\r\n"
 [[shortcut]]
 target = "%InstallDir%\\app.exe"
 name = "Tools\\Run Acme"
+icon = "%InstallDir%\\data\\acme.ico"
 arguments = "--start here"
 working_folder = "%InstallDir%\\data"
 start_menu = true
@@ -152,6 +153,8 @@ def test_shortcuts_read_back_with_lnkinfo(wine_prefix, driver, installed):
     assert fields["Local path"] == f"{PRODUCT_DIR}\\app.exe"
     assert fields["Command line arguments"] == "--start here"
     assert fields["Working directory"] == f"{PRODUCT_DIR}\\data"
+    # The icon path is expanded like the target, not taken from the uninstall data folder.
+    assert fields["Icon location"] == f"{PRODUCT_DIR}\\data\\acme.ico"
     # A name with ".lnk" inside it still gets its extension and is a link.
     viewer = wine_prefix.host_path(f"{desktop}\\Acme.lnk Viewer.LNK")
     assert viewer.is_file(), viewer

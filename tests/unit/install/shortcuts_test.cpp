@@ -81,6 +81,7 @@ TEST_F(ShortcutsTest, RecordsBecomeLinksWithTheirPropertiesAndAreListedForRemova
   tools.target = "tool.exe";  // relative: below the installation directory
   tools.arguments = "~\"C:\\App\\bin\\real \"\"x\"\".exe\"   -x";
   tools.working_folder = " \"%App%\\bin\\\" ";
+  tools.icon = "%App%\\bin\\tools.ico";  // expanded, then absolute as it stands
   tools.show_state = 1;
   ShortcutRecord plain;
   plain.desktop = 1;
@@ -107,6 +108,7 @@ TEST_F(ShortcutsTest, RecordsBecomeLinksWithTheirPropertiesAndAreListedForRemova
   EXPECT_EQ(t->target, "C:\\App\\bin\\real \"x\".exe");
   EXPECT_EQ(t->arguments, "-x");
   EXPECT_EQ(t->working_folder, "C:\\App\\bin");
+  EXPECT_EQ(t->icon, "C:\\App\\bin\\tools.ico");
   EXPECT_EQ(t->show_flags, kLinkMinimized);
 
   const LinkProperties* d = Saved("C:\\Desk\\Run run.exe.LNK");
