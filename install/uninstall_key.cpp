@@ -150,6 +150,12 @@ Vector<UninstallValueWrite> ComposeUninstallKey(const UninstallKeyFacts& f) {
     w.Delete("BitmapTPI");
     w.Delete("StretchMode");
   }
+  // What the system's list of programs shows: the uninstaller's icon, and neither Change
+  // nor Repair, which would only start the uninstaller again. The package's own values,
+  // written after these, may name another icon or offer both.
+  w.Text("DisplayIcon", f.uninstaller_path);
+  w.Number("NoModify", 1);
+  w.Number("NoRepair", 1);
   return w.list;
 }
 

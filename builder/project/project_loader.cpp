@@ -331,8 +331,16 @@ class Loader {
       d().DesktopFolderName = s.Text("name");
       d().DesktopFolderIcon = String(s.FileBytes("icon"));
     });
-    Section("uninstaller",
-            [&](TomlSection& s) { d().UninstallerIcon = String(s.FileBytes("icon")); });
+    Section("uninstaller", [&](TomlSection& s) {
+      d().UninstallerIcon = String(s.FileBytes("icon"));
+      // The engine writes the list of programs its defaults (the uninstaller's icon, no
+      // Change, no Repair); what differs goes in as the key's own values, which the
+      // engine writes after them.
+      const String display_icon = s.Text("display_icon");
+      if (!display_icon.empty()) d().UninstallValues.Add({"DisplayIcon", 1, display_icon});
+      if (!s.Bool("no_modify", true)) d().UninstallValues.Add({"NoModify", 4, "0"});
+      if (!s.Bool("no_repair", true)) d().UninstallValues.Add({"NoRepair", 4, "0"});
+    });
     Section("root_shortcut", [&](TomlSection& s) {
       d().RootShortcutTarget = s.Text("target");
       d().RootShortcutName = s.Text("name");

@@ -163,6 +163,15 @@ def test_shortcuts_read_back_with_lnkinfo(wine_prefix, driver, installed):
     assert lnkinfo(uninstaller)["Command line arguments"] == '/u:"Acme Tool"'
 
 
+def test_the_list_of_programs_shows_the_uninstallers_icon_and_offers_no_change_or_repair(
+        driver, installed):
+    key = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Acme Tool"
+    values = {name: (driver.reg_read("HKLM", key, name, 0) or {}).get("data")
+              for name in ("DisplayIcon", "NoModify", "NoRepair")}
+    assert values == {"DisplayIcon": f"{PRODUCT_DIR}\\Uninstall\\Uninstall.exe",
+                      "NoModify": 1, "NoRepair": 1}
+
+
 def test_registry_items_have_their_types_and_bytes_in_the_products_view(driver, installed):
     key = "Software\\Acme\\Items"
     # A 32-bit product: its keys are in the 32-bit view, not in the native one.

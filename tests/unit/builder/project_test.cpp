@@ -156,6 +156,8 @@ icon = "folder.ico"
 
 [uninstaller]
 icon = "remove.ico"
+display_icon = "%InstallDir%\\widget.exe,0"
+no_repair = false
 
 [root_shortcut]
 target = "widget.exe"
@@ -264,6 +266,11 @@ TEST_F(ProjectTest, EveryFieldReachesTheDescriptionAndReadsBack) {
                                      "R\0e\0",
                                      6));
   EXPECT_EQ(d.BackgroundBitmap, "bytes of back.bmp");
+  // The list of programs' icon and its Repair offer, then the project's own values.
+  ASSERT_EQ(d.UninstallValues.Count(), 3);
+  EXPECT_EQ(d.UninstallValues[0], (UninstallData{"DisplayIcon", 1, "%InstallDir%\\widget.exe,0"}));
+  EXPECT_EQ(d.UninstallValues[1], (UninstallData{"NoRepair", 4, "0"}));
+  EXPECT_EQ(d.UninstallValues[2].name, "HelpLink");
   const uint64_t expected_flags = (1ull << 0) | (1ull << 2) | (1ull << 3) | (1ull << 7) |
                                   (1ull << 8) | (1ull << 15) | (1ull << 16) | (1ull << 32) |
                                   (1ull << 40) | (1ull << 51) | (1ull << 52) | (1ull << 62);
@@ -299,6 +306,7 @@ TEST_F(ProjectTest, DefaultsAreThoseOfATypicalProduct) {
   EXPECT_TRUE(d.Flag(7)) << "destination page";
   EXPECT_FALSE(d.Flag(29)) << "installer window";
   EXPECT_EQ(d.UninstallSubdir, "Uninstall");
+  EXPECT_EQ(d.UninstallValues.Count(), 0) << "the engine's list icon, no Change, no Repair";
   EXPECT_EQ(d.ProgressPosition, 27u);
   // The window's look starts from the engine's own defaults.
   EXPECT_EQ(d.TitleSize, 1.0);

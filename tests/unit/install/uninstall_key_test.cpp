@@ -51,6 +51,9 @@ TEST(UninstallKey, ValuesFollowTheirRules) {
        "ProductFlags", Kind::kText, "-1", 0},
       {"quiet command", [](UninstallKeyFacts&) {}, "QuietUninstallString", Kind::kText,
        "\"C:\\App\\un.exe\" /a /u:\"App\"", 0},
+      {"list icon", [](UninstallKeyFacts&) {}, "DisplayIcon", Kind::kText, "C:\\App\\un.exe", 0},
+      {"no change", [](UninstallKeyFacts&) {}, "NoModify", Kind::kNumber, "", 1},
+      {"no repair", [](UninstallKeyFacts&) {}, "NoRepair", Kind::kNumber, "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,12 +92,21 @@ TEST(UninstallKey, WrittenKeyIsReadBackAndRegistered) {
   extra.Add({"Sub\\Key\\Name", 1, "text"});
   extra.Add({"Number", 4, "42"});
   extra.Add({"Gone", 1, ""});
+  // The package names the list's icon and offers Repair: its values win over the
+  // defaults written before them.
+  extra.Add({"DisplayIcon", 1, "C:\\App\\main.exe,0"});
+  extra.Add({"NoRepair", 4, "0"});
   String report;
   ASSERT_TRUE(WriteUninstallKey(registry, facts, extra, &report));
   EXPECT_TRUE(report.empty());
   const String key = String(kUninstallKeyPath) + "\\App";
   uint32_t type = 0;
   String bytes;
+  EXPECT_TRUE(registry.GetValue(RegistryRoot::kLocalMachine, key, "DisplayIcon", &type, &bytes));
+  EXPECT_EQ(bytes.Left(bytes.length() - 1), "C:\\App\\main.exe,0");
+  EXPECT_TRUE(registry.GetValue(RegistryRoot::kLocalMachine, key, "NoModify", &type, &bytes));
+  EXPECT_EQ(bytes, String("\x01\0\0\0", 4));
+  EXPECT_FALSE(registry.GetValue(RegistryRoot::kLocalMachine, key, "NoRepair", &type, &bytes));
   EXPECT_TRUE(
       registry.GetValue(RegistryRoot::kLocalMachine, key + "\\Sub\\Key", "Name", &type, &bytes));
   EXPECT_TRUE(registry.GetValue(RegistryRoot::kLocalMachine, key, "Number", &type, &bytes));
