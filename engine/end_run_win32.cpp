@@ -4,6 +4,7 @@
 #include "core/fatal.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
+#include "engine/unattended_stop.h"
 #include "system/os_info.h"
 #include "ui/message_box.h"
 
@@ -43,6 +44,12 @@ void EndRun(int exit_code) {
   ExitProcess(static_cast<UINT>(exit_code));
 }
 
-void FatalErrorBox(const String& text) { FatalErrorBox(Context(), text); }
+void FatalErrorBox(const String& text) {
+  InstallContext& context = Context();
+  const StopNotice notice = PlanStopNotice(context, StopKind::kFatal);
+  if (notice.log) LogUnattendedStop(context, text);
+  if (!notice.box) EndRun(ExitCodeOf(context, RunEnd::kFatal));
+  FatalErrorBox(context, text);
+}
 
 }  // namespace tess

@@ -4,6 +4,7 @@
 #include "engine/end_run.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "engine/unattended_stop.h"
 #include "install/product_registration.h"
 #include "system/admin_rights.h"
 #include "system/os_info.h"
@@ -18,8 +19,10 @@ String Message(InstallContext& context, int number) {
 }
 
 // Shows the text as an error box (suppressed in automatic mode unless the package asks
-// for error boxes there) and ends the run.
+// for error boxes there), or leaves it in the logs of an unattended run, and ends the
+// run.
 [[noreturn]] void Stop(InstallContext& context, const String& text) {
+  if (PlanStopNotice(context, StopKind::kRefusal).log) LogUnattendedStop(context, text);
   ErrorBox(context, text);
   EndRun(ExitCodeOf(context, RunEnd::kFailed));
 }
@@ -29,8 +32,12 @@ void CheckBitness(InstallContext& context) {
   if (setup.Bitness != 1 && setup.Bitness != 2) return;
   const bool needs_64 = setup.Bitness == 1;
   if (Is64BitWindows() != needs_64) {
-    if (context.automatic_mode) EndRun(ExitCodeOf(context, RunEnd::kFailed));
-    Stop(context, FormatUntrusted(Message(context, 81), {needs_64 ? 64 : 32}));
+    const String text = FormatUntrusted(Message(context, 81), {needs_64 ? 64 : 32});
+    if (context.automatic_mode) {
+      if (PlanStopNotice(context, StopKind::kRefusal).log) LogUnattendedStop(context, text);
+      EndRun(ExitCodeOf(context, RunEnd::kFailed));
+    }
+    Stop(context, text);
   }
   if (setup.FsRedirectionFailed) FatalStop("Wow64DisableWow64FsRedirection() failed");
 }
