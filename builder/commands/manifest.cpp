@@ -56,8 +56,9 @@ std::string Locale(const InstallerReport& r, const ManifestOptions& o) {
 std::string Installers(const InstallerReport& r, const std::string& installer,
                        const ManifestOptions& o) {
   const SetupData& s = r.setup;
-  // The product's Uninstall key is named after the product.
-  const std::string product_code = Utf8(s.ProductName);
+  // The name of the Uninstall key the engine registers (the reader gives it the product
+  // name when the package names none).
+  const std::string product_code = Utf8(s.ProductKeyName);
   std::string out = "Installers:\n";
   out += std::string("  - Architecture: ") + (s.Bitness == 1 ? "x64" : "x86") + "\n";
   out += "    InstallerType: exe\n";
@@ -68,18 +69,15 @@ std::string Installers(const InstallerReport& r, const std::string& installer,
   out += "      Silent: \"/a\"\n";
   out += "      SilentWithProgress: \"/a\"\n";
   out += "      InstallLocation: " + YamlQuoted("/d:\"<INSTALLPATH>\"") + "\n";
-  if (s.Extensions.ConventionalExitCodes()) {
-    out += "    ExpectedReturnCodes:\n";
-    out += "      - InstallerReturnCode: 1602\n        ReturnResponse: cancelledByUser\n";
-    out += "      - InstallerReturnCode: 3010\n        ReturnResponse: rebootRequiredToFinish\n";
-  } else {
-    // The classic set ends every installation with 1.
-    out += "    InstallerSuccessCodes:\n      - 1\n";
-  }
+  // Only conventional exit codes tell success from failure (ManifestProblem refuses the
+  // classic set, which ends success, cancel and failure alike with 1).
+  out += "    ExpectedReturnCodes:\n";
+  out += "      - InstallerReturnCode: 1602\n        ReturnResponse: cancelledByUser\n";
+  out += "      - InstallerReturnCode: 3010\n        ReturnResponse: rebootRequiredToFinish\n";
   if (s.ProductFlags & kFlagUninstallSupport) {
     out += "    ProductCode: " + YamlQuoted(product_code) + "\n";
     out += "    AppsAndFeaturesEntries:\n";
-    out += "      - DisplayName: " + YamlQuoted(product_code) + "\n";
+    out += "      - DisplayName: " + YamlQuoted(Utf8(s.ProductName)) + "\n";
     if (!s.Publisher.empty()) out += "        Publisher: " + YamlQuoted(Utf8(s.Publisher)) + "\n";
     out += "        DisplayVersion: " + YamlQuoted(Utf8(s.DisplayVersion)) + "\n";
     out += "        ProductCode: " + YamlQuoted(product_code) + "\n";
@@ -144,6 +142,11 @@ std::string ManifestProblem(const InstallerReport& r, const ManifestOptions& o) 
       R"(^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$)");
   if (!std::regex_match(o.locale, kLocale)) return "--locale '" + o.locale + "' is not a locale";
   if (s.Publisher.empty()) return "the package names no publisher (product.publisher)";
+  if (!s.Extensions.ConventionalExitCodes()) {
+    return "the package ends with exit code 1 after success, cancel and failure alike, so a "
+           "package manager cannot tell them apart; set conventional_exit_codes = true in the "
+           "project's [options]";
+  }
   return "";
 }
 

@@ -299,6 +299,7 @@ def test_manifest_describes_what_the_installer_registers(driver, wine_prefix, to
     project = tools.project("manifest", "\n".join([
         "[product]", f"name = {json.dumps(name)}", 'version = "3.2.1"',
         'publisher = "Acme Software"', 'description = "Widgets, # and more"',
+        'key_name = "AcmeWidgetKey"',
         "[options]", "conventional_exit_codes = true",
         "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
     ]), {"a.txt": "a\r\n"})
@@ -315,7 +316,8 @@ def test_manifest_describes_what_the_installer_registers(driver, wine_prefix, to
     assert document["ShortDescription"] == "Widgets, # and more"
     [entry] = document["Installers"]
     assert entry["InstallerSha256"] == sha256(installer).upper()
-    assert entry["ProductCode"] == name
+    # The product code is the key the engine registers (key_name), not the display name.
+    assert entry["ProductCode"] == "AcmeWidgetKey"
     assert {c["InstallerReturnCode"] for c in entry["ExpectedReturnCodes"]} == {1602, 3010}
 
     # The silent switch installs it, and the product code names its Uninstall key.

@@ -46,7 +46,9 @@ InstallerReport Package() {
   r.setup.ProductName = "Acme Widget";
   r.setup.Publisher = "Acme Software, Inc.";
   r.setup.DisplayVersion = "2.1.0";
+  r.setup.ProductKeyName = "Acme Widget";
   r.setup.ProductFlags = kFlagUninstallSupport;
+  r.setup.Extensions.exit_codes = kConventionalExitCodes;
   return r;
 }
 
@@ -84,6 +86,10 @@ TEST(Manifest, WhatKeepsAnInstallerFromAManifest) {
       {"no url", [](InstallerReport&, ManifestOptions& o) { o.url = "widget-setup.exe"; }, "--url"},
       {"locale as a path", [](InstallerReport&, ManifestOptions& o) { o.locale = "../en"; },
        "--locale"},
+      // The classic codes end success and failure alike with 1.
+      {"classic exit codes",
+       [](InstallerReport& r, ManifestOptions&) { r.setup.Extensions.exit_codes = ""; },
+       "conventional_exit_codes = true"},
   };
   for (const Case& c : cases) {
     InstallerReport r = Package();
@@ -96,24 +102,27 @@ TEST(Manifest, WhatKeepsAnInstallerFromAManifest) {
 
 TEST(Manifest, TheInstallerEntryFollowsThePackage) {
   InstallerReport r = Package();
-  const std::string classic = WingetSingleton(r, "bytes", Options());
-  EXPECT_NE(classic.find("PackageIdentifier: \"AcmeSoftwareInc.AcmeWidget\"\n"), std::string::npos);
-  EXPECT_NE(classic.find("    InstallerSha256: " + Sha256Hex("bytes") + "\n"), std::string::npos);
-  EXPECT_NE(classic.find("    ProductCode: \"Acme Widget\"\n"), std::string::npos);
-  EXPECT_NE(classic.find("      Silent: \"/a\"\n"), std::string::npos);
-  EXPECT_NE(classic.find("    InstallerSuccessCodes:\n      - 1\n"), std::string::npos);
-  EXPECT_EQ(classic.find("ExpectedReturnCodes"), std::string::npos);
+  // The product code is the Uninstall key the engine registers, not the display name.
+  r.setup.ProductKeyName = "AcmeKey";
+  const std::string text = WingetSingleton(r, "bytes", Options());
+  EXPECT_NE(text.find("PackageIdentifier: \"AcmeSoftwareInc.AcmeWidget\"\n"), std::string::npos);
+  EXPECT_NE(text.find("    InstallerSha256: " + Sha256Hex("bytes") + "\n"), std::string::npos);
+  EXPECT_NE(text.find("    ProductCode: \"AcmeKey\"\n"), std::string::npos);
+  EXPECT_NE(text.find("        ProductCode: \"AcmeKey\"\n"), std::string::npos);
+  EXPECT_NE(text.find("      - DisplayName: \"Acme Widget\"\n"), std::string::npos);
+  EXPECT_EQ(text.find("\"Acme\""), std::string::npos);
+  EXPECT_NE(text.find("      Silent: \"/a\"\n"), std::string::npos);
+  EXPECT_EQ(text.find("InstallerSuccessCodes"), std::string::npos);
+  EXPECT_NE(text.find("InstallerReturnCode: 3010\n        ReturnResponse: "
+                      "rebootRequiredToFinish"),
+            std::string::npos);
+  EXPECT_NE(text.find("Architecture: x86"), std::string::npos);
 
-  r.setup.Extensions.exit_codes = kConventionalExitCodes;
   r.setup.Bitness = 1;
   r.setup.ProductFlags = 0;  // no Uninstall key: no product code to name
-  const std::string conventional = WingetSingleton(r, "bytes", Options());
-  EXPECT_EQ(conventional.find("InstallerSuccessCodes"), std::string::npos);
-  EXPECT_NE(conventional.find("InstallerReturnCode: 3010\n        ReturnResponse: "
-                              "rebootRequiredToFinish"),
-            std::string::npos);
-  EXPECT_NE(conventional.find("Architecture: x64"), std::string::npos);
-  EXPECT_EQ(conventional.find("ProductCode"), std::string::npos);
+  const std::string no_key = WingetSingleton(r, "bytes", Options());
+  EXPECT_NE(no_key.find("Architecture: x64"), std::string::npos);
+  EXPECT_EQ(no_key.find("ProductCode"), std::string::npos);
 
   const std::vector<ManifestFile> files = WingetMultiFile(Package(), "bytes", Options());
   ASSERT_EQ(files.size(), 3u);
