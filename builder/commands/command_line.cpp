@@ -100,6 +100,43 @@ CLI::Validator Existing(std::filesystem::file_type wanted) {
       "");
 }
 
+// What a file type is called in a message.
+const char* FileTypeName(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory:
+      return "a folder";
+    case std::filesystem::file_type::character:
+      return "a character device";
+    case std::filesystem::file_type::block:
+      return "a block device";
+    case std::filesystem::file_type::fifo:
+      return "a FIFO (named pipe)";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+// An output is written beside itself and renamed over the old one, which would replace
+// a device node or a pipe (as root, -o /dev/null would replace the system's) with a
+// regular file: an existing output must be a regular file (or a link to one).
+CLI::Validator Replaceable() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::error_code ec;
+        const std::filesystem::file_type type =
+            std::filesystem::status(PathFromUtf8(text), ec).type();
+        if (ec || type == std::filesystem::file_type::not_found ||
+            type == std::filesystem::file_type::regular) {
+          return "";
+        }
+        return std::string("exists and is ") + FileTypeName(type) +
+               "; name a new file or a regular file to replace: " + text;
+      },
+      "");
+}
+
 bool ReadFile(const std::string& path, std::string* bytes) {
   std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in) return false;
@@ -131,7 +168,8 @@ Command AddBuild(CLI::App& tool) {
       ->check(Existing(std::filesystem::file_type::regular));
   c->add_option("-o,--output", a->output, "The installer to write")
       ->required()
-      ->type_name("OUTPUT.exe");
+      ->type_name("OUTPUT.exe")
+      ->check(Replaceable());
   c->add_option("--engine", a->engine,
                 "The engine to build on; by default the one beside the builder, in its\n"
                 "prefix's share/tessellon or in its build tree (see tessellon --version)")

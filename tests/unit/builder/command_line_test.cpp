@@ -3,7 +3,10 @@
 #include "builder/commands/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +114,40 @@ TEST(CommandLine, FailuresAfterTheCommandLineExitWithOne) {
   r = Tessellon({"verify", kProject});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_EQ(r.out.rfind(kProject + ": FAILED: ", 0), 0u) << r.out;
+}
+
+// An output that exists as anything but a regular file is refused before anything is
+// written, and is left as it was: the build would otherwise rename a regular file over a
+// device node or a pipe.
+TEST(CommandLine, BuildRefusesAnOutputThatIsNotARegularFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("tess-output-" + std::to_string(std::random_device()()));
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  // A link to /dev/null stands for the device itself: the build follows it.
+  fs::create_symlink("/dev/null", dir / "mynull");
+  const struct {
+    const char* name;
+    const char* what;
+    fs::file_type stays;
+  } cases[] = {
+      {"pipe", "is a FIFO (named pipe)", fs::file_type::fifo},
+      {"mynull", "is a character device", fs::file_type::character},
+      {"folder", "is a folder", fs::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    const std::string output = (dir / c.name).string();
+    const Outcome r = Tessellon({"build", kProject, "-o", output});
+    EXPECT_EQ(r.code, kExitUsage) << c.name;
+    EXPECT_EQ(r.err, "tessellon: --output: exists and " + std::string(c.what) +
+                         "; name a new file or a regular file to replace: " + output +
+                         "\nRun 'tessellon build --help' for the options.\n");
+    EXPECT_EQ(fs::status(output).type(), c.stays) << c.name;
+    EXPECT_FALSE(fs::exists(output + ".partial")) << c.name;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "mynull"));
+  fs::remove_all(dir);
 }
 
 TEST(CliValues, SizesTakeBinaryUnits) {
