@@ -6,6 +6,7 @@
 
 #include "builder/platform/utf8_path.h"
 #include "builder/project/project_toml.h"
+#include "builder/project/toml_text.h"
 
 namespace tess::builder {
 
@@ -31,13 +32,7 @@ MessageCatalog LoadMessageCatalog(const std::filesystem::path& file) {
   if (!in) throw ProjectError(PathToUtf8(file), 0, "", "cannot be read");
   std::ostringstream text;
   text << in.rdbuf();
-  toml::table root;
-  try {
-    root = toml::parse(text.str(), PathToUtf8(file));
-  } catch (const toml::parse_error& e) {
-    throw ProjectError(PathToUtf8(file), static_cast<int>(e.source().begin.line), "",
-                       std::string(e.description()));
-  }
+  const toml::table root = ParseProjectToml(text.str(), file);
   TomlSection top(root, "", file);
   MessageCatalog catalog;
   catalog.language = top.Text("language");

@@ -10,6 +10,7 @@
 #include "builder/project/project.h"
 #include "builder/project/project_options.h"
 #include "builder/project/project_toml.h"
+#include "builder/project/toml_text.h"
 #include "builder/project/windows_names.h"
 #include "crash/crash_submission.h"
 
@@ -546,13 +547,7 @@ class Loader {
 
 Project LoadProjectFromString(const std::string& text, const std::filesystem::path& file,
                               const std::filesystem::path& catalog_dir) {
-  toml::table root;
-  try {
-    root = toml::parse(text, PathToUtf8(file));
-  } catch (const toml::parse_error& e) {
-    throw ProjectError(PathToUtf8(file), static_cast<int>(e.source().begin.line), "",
-                       std::string(e.description()));
-  }
+  const toml::table root = ParseProjectToml(text, file);
   return Loader(root, file, catalog_dir).Load();
 }
 

@@ -11,6 +11,7 @@
 
 #include "builder/project/message_catalog.h"
 #include "builder/project/project_options.h"
+#include "builder/project/toml_text.h"
 #include "builder/reader/description_dump.h"
 #include "builder/reader/offline_setup_hooks.h"
 #include "package/setup_data.h"
@@ -465,6 +466,64 @@ TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {
     EXPECT_EQ(e.key(), "close_program");
     EXPECT_NE(std::string(e.what()).find("at most 1000"), std::string::npos) << e.what();
   }
+}
+
+std::string DottedKey(int parts, const std::string& part = "a") {
+  std::string key = part;
+  for (int i = 1; i < parts; ++i) key += "." + part;
+  return key;
+}
+
+// Keys of tens of thousands of parts overflowed the stack inside the TOML library: they
+// are refused before it reads them, with their line.
+TEST_F(ProjectTest, OverDeepKeysAreRefusedWithTheirLine) {
+  const std::string head = "[product]\nname = \"A\"\n";
+  const struct {
+    std::string toml;
+    int line;
+  } refused[] = {
+      {head + "[" + DottedKey(50000) + "]\n", 3},
+      {head + "[[" + DottedKey(65) + "]]\n", 3},
+      {head + "\n" + DottedKey(100000) + " = 1\n", 4},
+      {head + DottedKey(20000, "\"a\"") + " = 1\n", 3},
+      {head + "x = { " + DottedKey(70, "'b'") + " = 1 }\n", 3},
+      // Lines inside a multi-line string still count.
+      {head + "description = \"\"\"\n1.2.3\n\"\"\"\n" + DottedKey(65) + " = 1\n", 6},
+  };
+  for (const auto& c : refused) {
+    try {
+      Load(c.toml);
+      ADD_FAILURE() << "no error for line " << c.line;
+    } catch (const ProjectError& e) {
+      EXPECT_EQ(e.line(), c.line) << e.what();
+      EXPECT_NE(std::string(e.what()).find("more than 64 parts"), std::string::npos) << e.what();
+    }
+  }
+  // Dots that are not parts of one key: in texts, comments, numbers and separate keys.
+  const std::string dots(5000, '.');
+  const std::string kept[] = {
+      DottedKey(64) + " = 1\n",
+      "name = \"" + dots + "\"\n",
+      "name = '" + dots + "'\n",
+      "name = '''" + dots + "'''\n",
+      "name = \"\"\"a\\\"" + dots + "\"\"\"\n",
+      "# " + dots + "\n",
+      "x = [" +
+          [] {
+            std::string numbers;
+            for (int i = 0; i < 1000; ++i) numbers += "1.5, ";
+            return numbers;
+          }() +
+          "]\n",
+      "x = {" +
+          [] {
+            std::string keys;
+            for (int i = 0; i < 1000; ++i) keys += "a" + std::to_string(i) + ".b.c = 1, ";
+            return keys;
+          }() +
+          "}\n",
+  };
+  for (const std::string& toml : kept) EXPECT_EQ(OverDeepKeyLine(toml), 0) << toml.substr(0, 40);
 }
 
 // The placeholders of a message, in order: a translation must take the same arguments.
