@@ -71,7 +71,9 @@ fs::path MakeStagingFolder(const fs::path& dir) {
     std::string name = ".";
     name.append(PathToUtf8(dir.filename())).append(".partial-").append(suffix);
     fs::path staging = parent / PathFromUtf8(name);
-    if (fs::create_directory(staging)) return staging;
+    std::error_code ec;
+    if (fs::create_directory(staging, ec)) return staging;
+    if (ec) throw std::runtime_error(PathToUtf8(staging) + ": cannot be created: " + ec.message());
   }
   throw std::runtime_error("cannot make a folder beside " + PathToUtf8(dir));
 }
@@ -175,9 +177,12 @@ std::string ExtractPaths::Place(const std::string& wanted, std::string* problem)
     }
   }
   std::string path = wanted;
-  for (int n = 2; files_.count(Lower(path)) || folders_.count(Lower(path)); ++n) {
-    path = WithCounter(wanted, n);
-  }
+  // Counters go on from the last one this name took, so many records of one name are
+  // placed in linear time rather than each trying every counter before it.
+  int& counter = next_counter_[key];
+  if (counter == 0) counter = 2;
+  while (files_.count(Lower(path)) || folders_.count(Lower(path)))
+    path = WithCounter(wanted, counter++);
   const std::string placed = Lower(path);
   files_.emplace(placed, path);
   for (size_t slash = placed.find('/'); slash != std::string::npos;
@@ -187,15 +192,37 @@ std::string ExtractPaths::Place(const std::string& wanted, std::string* problem)
   return path;
 }
 
-ExtractReport ExtractInstaller(const std::string& installer, const fs::path& dir, bool list_only) {
+fs::path ExtractFolderPath(const fs::path& dir) {
+  // "out/" names the folder "out": without this its name would be empty and the
+  // staging folder would go inside it.
+  fs::path path = dir;
+  while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+ExtractReport ExtractInstaller(const std::string& installer, const fs::path& given,
+                               bool list_only) {
   ExtractReport report;
+  const fs::path dir = ExtractFolderPath(given);
   fs::path staging;
   if (!list_only) {
-    if (fs::exists(dir) && !(fs::is_directory(dir) && fs::is_empty(dir))) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !(fs::is_directory(status) && fs::is_empty(dir, ec) && !ec)) {
       report.problem = PathToUtf8(dir) + " exists and is not an empty folder";
       return report;
     }
-    staging = MakeStagingFolder(dir);
+    // The folders above it are made as they would be for the files themselves.
+    if (dir.has_parent_path() && !fs::create_directories(dir.parent_path(), ec) && ec) {
+      report.problem = PathToUtf8(dir.parent_path()) + ": cannot be created: " + ec.message();
+      return report;
+    }
+    try {
+      staging = MakeStagingFolder(dir);
+    } catch (const std::exception& e) {
+      report.problem = e.what();
+      return report;
+    }
   }
   try {
     FileWriter writer(list_only ? nullptr : &staging, &report);
@@ -226,17 +253,21 @@ std::string ExtractText(const ExtractReport& r, const fs::path& dir, bool list_o
     char line[64];
     std::snprintf(line, sizeof line, "  %12d  %-19s  ", f.record.size,
                   DateText(f.record.date).c_str());
-    out += line + f.path;
-    if (!f.clashes_with.empty()) out += "  (renamed: " + f.clashes_with + " is taken)";
+    out += line + TerminalText(f.path);
+    if (!f.record.target.empty()) out += "  -> " + TerminalText(FileNameUtf8(f.record.target));
+    if (!f.clashes_with.empty())
+      out += "  (renamed: " + TerminalText(f.clashes_with) + " is taken)";
     out += "\n";
     bytes += f.record.size;
   }
   if (!r.ok()) {
-    return out + "FAILED: " + (r.problem.empty() ? r.installer.failure : r.problem) +
+    return out + "FAILED: " +
+           TerminalText(r.problem.empty() ? PackageTextUtf8(r.installer.failure) : r.problem) +
            (list_only ? "\n" : "; nothing written\n");
   }
   return out + std::to_string(r.files.size()) + " files, " + std::to_string(bytes) + " bytes" +
-         (list_only ? ", every checksum consistent\n" : " written into " + PathToUtf8(dir) + "\n");
+         (list_only ? ", every checksum consistent\n"
+                    : " written into " + TerminalText(PathToUtf8(ExtractFolderPath(dir))) + "\n");
 }
 
 std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_only) {
@@ -256,7 +287,7 @@ std::string ExtractJson(const ExtractReport& r, const fs::path& dir, bool list_o
   out["ok"] = r.ok();
   out["result"] = r.installer.result;
   out["failure"] = r.problem.empty() ? PackageTextUtf8(r.installer.failure) : r.problem;
-  out["dir"] = list_only ? Json(nullptr) : Json(PathToUtf8(dir));
+  out["dir"] = list_only ? Json(nullptr) : Json(PathToUtf8(ExtractFolderPath(dir)));
   out["files"] = files;
   return JsonDocument(out);
 }

@@ -41,6 +41,7 @@ class ExtractPaths {
  private:
   std::map<std::string, std::string> files_;  // lower-cased path -> path as placed
   std::set<std::string> folders_;             // lower-cased folders below the root
+  std::map<std::string, int> next_counter_;   // lower-cased wanted path -> next counter
 };
 
 struct ExtractedFile {
@@ -56,8 +57,12 @@ struct ExtractReport {
   bool ok() const { return installer.result == 0 && problem.empty(); }
 };
 
+// The folder that DIR names: "out/" is "out".
+std::filesystem::path ExtractFolderPath(const std::filesystem::path& dir);
+
 // Reads the installer's bytes and, unless list_only, writes its files into dir, which
-// must not exist or be empty. On any failure dir is left as it was.
+// must not exist or be empty; the folders above it are made as needed. On any failure
+// dir is left as it was.
 ExtractReport ExtractInstaller(const std::string& installer, const std::filesystem::path& dir,
                                bool list_only);
 

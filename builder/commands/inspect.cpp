@@ -20,6 +20,19 @@ std::string Format(const char* format, auto... args) {
 // UTF-8, so the output stays valid UTF-8 and shows what the engine would show.
 std::string Text(const std::string& s) { return PackageTextUtf8(s); }
 
+// TerminalText line by line, the line breaks kept.
+std::string TerminalLines(const std::string& text) {
+  std::string out;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += TerminalText(std::string_view(text).substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 double Ratio(int64_t part, int64_t whole) {
   return whole > 0 ? static_cast<double>(part) / whole : 0;
 }
@@ -40,7 +53,7 @@ std::string DateText(const StoredDateTime& d) {
 }
 
 std::string VerifyText(const InstallerReport& r) {
-  if (r.result != 0) return "FAILED: " + r.failure + "\n";
+  if (r.result != 0) return "FAILED: " + TerminalText(Text(r.failure)) + "\n";
   std::string out =
       Format("OK: %d files, %lld bytes of content, every region and checksum consistent",
              static_cast<int>(r.files.size()), static_cast<long long>(ContentTotal(r)));
@@ -57,13 +70,14 @@ std::string InspectText(const InstallerReport& r) {
   std::string out = Format("File size          %lld\n", static_cast<long long>(r.file_size));
   out += "Sections\n";
   for (const SectionSummary& s : r.sections)
-    out += Format("  %-8s  va 0x%08x  vsize 0x%08x  raw 0x%08x at 0x%08x\n", s.name.c_str(),
-                  s.virtual_address, s.virtual_size, s.raw_size, s.raw_pointer);
+    out += Format("  %-8s  va 0x%08x  vsize 0x%08x  raw 0x%08x at 0x%08x\n",
+                  TerminalText(Text(s.name)).c_str(), s.virtual_address, s.virtual_size, s.raw_size,
+                  s.raw_pointer);
   if (r.header_read) {
     const PackageHeader& h = r.header;
     out += "Header\n";
     out += Format("  Magic              0x%08X\n", h.Magic);
-    out += "  EngineVersion      " + h.EngineVersion.str() + "\n";
+    out += "  EngineVersion      " + TerminalText(Text(h.EngineVersion.str())) + "\n";
     out += Format("  PackedSize         %d\n", h.PackedSize);
     out += Format("  DescriptionChecksum 0x%08X\n", h.DescriptionChecksum);
     out += Format("  EngineChecksum     0x%08X\n", h.EngineChecksum);
@@ -75,7 +89,7 @@ std::string InspectText(const InstallerReport& r) {
   }
   if (r.setup_read) {
     out += "Description\n";
-    out += "  DisplayName        " + r.setup.DisplayName.str() + "\n";
+    out += "  DisplayName        " + TerminalText(Text(r.setup.DisplayName.str())) + "\n";
     out += Format("  ProductFlags       0x%016llX\n",
                   static_cast<unsigned long long>(r.setup.ProductFlags));
     out += Format("  ProductFlags2      0x%08X\n", r.setup.ProductFlags2);
@@ -95,7 +109,8 @@ std::string InspectText(const InstallerReport& r) {
   }
   if (r.setup_read) {
     out += "Setup data\n";
-    const std::string setup = DescribeSetupDataText(r.setup);
+    // Its values are JSON values already; C1 controls of UTF-8 texts are escaped too.
+    const std::string setup = TerminalLines(DescribeSetupDataText(r.setup));
     for (size_t start = 0; start < setup.size();) {
       const size_t end = setup.find('\n', start);
       out += "  " + setup.substr(start, end - start + 1);
@@ -104,12 +119,18 @@ std::string InspectText(const InstallerReport& r) {
   }
   if (!r.files.empty()) {
     out += "Files\n";
-    for (const FileSummary& f : r.files)
+    for (const FileSummary& f : r.files) {
       out +=
           Format("  %12d  %-19s %-18s ", f.size, DateText(f.date).c_str(), FileKindName(f.kind)) +
-          f.name + "\n";
+          TerminalText(FileNameUtf8(f.name));
+      // A target replaces the kind's folder (or, without a backslash, the name): the
+      // listing must not show a file bound for the system folder as a plain name.
+      if (!f.target.empty()) out += "  -> " + TerminalText(FileNameUtf8(f.target));
+      out += "\n";
+    }
   }
-  out += r.result == 0 ? "Status             OK\n" : "Status             " + r.failure + "\n";
+  out += r.result == 0 ? "Status             OK\n"
+                       : "Status             " + TerminalText(Text(r.failure)) + "\n";
   return out;
 }
 
@@ -166,14 +187,14 @@ std::string InspectJson(const InstallerReport& r) {
   }
   Json files = Json::array();
   for (const FileSummary& f : r.files) {
-    files.push_back(Json{{"name", Text(f.name)},
+    files.push_back(Json{{"name", FileNameUtf8(f.name)},
                          {"kind", FileKindName(f.kind)},
                          {"flags", f.flags},
                          {"attributes", f.attributes},
                          {"size", f.size},
                          {"date", DateText(f.date)},
                          {"text", Text(f.text)},
-                         {"target", Text(f.target)}});
+                         {"target", FileNameUtf8(f.target)}});
   }
   out["files"] = files;
   return JsonDocument(out);

@@ -15,4 +15,9 @@ std::string PackageTextUtf8(std::string_view text);
 // (the file layer's form for names beyond code page 1252), any other is code page 1252.
 std::string FileNameUtf8(std::string_view stored);
 
+// A UTF-8 text made safe for a terminal: control characters (C0, DEL and C1, which
+// include the escape and the control-sequence introducer) written as "\u001B" as in
+// the JSON reports, and bytes that are not UTF-8 as U+FFFD.
+std::string TerminalText(std::string_view utf8);
+
 }  // namespace tess::builder

@@ -17,11 +17,10 @@ class OfflineSetupHooks : public SetupDataHooks {
   String CommonFilesFolder() override { return "C:\\Program Files\\Common Files"; }
   void ExpandPathVariables(String&, const SetupData&) override {}
   void ExpandTextPlaceholders(String&, const SetupData&) override {}
-  // A path with a drive or a UNC path stays; any other is joined to base.
-  String ResolvePath(const String& path, const String& base) override {
-    if (path.length() >= 2 && (path[1] == ':' || (path[0] == '\\' && path[1] == '\\'))) return path;
-    return base.EndsWith('\\') ? base + path : base + "\\" + path;
-  }
+  // A path with a drive, a UNC path or one that begins with a path variable naming a
+  // folder ("%ProgramsDir%\\Acme", which the engine expands on the target machine and
+  // variables stay unexpanded here) stays; any other is joined to base.
+  String ResolvePath(const String& path, const String& base) override;
 };
 
 }  // namespace tess::builder

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builder/assemble/build_installer.h"
+#include "builder/commands/inspect.h"
 #include "tests/unit/package/pe_fixture.h"
 
 namespace tess::builder {
@@ -187,6 +188,90 @@ TEST(Extract, TheFolderMustBeNewOrEmpty) {
   fs::create_directories(scratch.path() / "empty");
   EXPECT_TRUE(ExtractInstaller(installer, scratch.path() / "empty", false).ok());
   EXPECT_TRUE(fs::exists(scratch.path() / "empty" / "app" / "readme.txt"));
+
+  // A trailing slash names the same folder, new or empty; missing folders above it are
+  // made; a folder holding only an empty folder is not empty and stays as it was.
+  fs::create_directories(scratch.path() / "empty2");
+  fs::create_directories(scratch.path() / "holder" / "sub");
+  const struct {
+    std::string dir;
+    bool ok;
+    std::string written;
+  } cases[] = {
+      {(scratch.path() / "new").string() + "/", true, "new"},
+      {(scratch.path() / "empty2").string() + "//", true, "empty2"},
+      {(scratch.path() / "a" / "b").string(), true, "a/b"},
+      {(scratch.path() / "holder").string() + "/", false, ""},
+  };
+  for (const auto& c : cases) {
+    const ExtractReport report = ExtractInstaller(installer, c.dir, false);
+    EXPECT_EQ(report.ok(), c.ok) << c.dir << ": " << report.problem;
+    if (c.ok) {
+      EXPECT_TRUE(fs::exists(scratch.path() / c.written / "app" / "readme.txt")) << c.dir;
+      EXPECT_NE(ExtractText(report, c.dir, false)
+                    .find("written into " + (scratch.path() / c.written).string() + "\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(report.problem,
+                (scratch.path() / "holder").string() + " exists and is not an empty folder");
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "holder" / "sub"));
+  for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+    EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << e.path();
+}
+
+// 20,000 records of one name: each takes the next counter at once (placing them tried
+// every earlier counter first, and took 44 s for an extract --list).
+TEST(Extract, ManyRecordsOfOneNameArePlacedInLinearTime) {
+  ExtractPaths paths;
+  std::string problem;
+  const auto start = std::chrono::steady_clock::now();
+  std::string last;
+  for (int i = 0; i < 20000; ++i) last = paths.Place("app/same.txt", &problem);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(last, "app/same~20000.txt");
+  EXPECT_EQ(paths.Place("app/same~3.txt", &problem), "app/same~3~2.txt");
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// Package texts reach a terminal in the text reports: control characters come out
+// escaped, and a file's target is shown beside its name.
+TEST(Extract, TextReportsEscapeControlCharactersAndShowTargets) {
+  std::vector<ArchiveEntry> entries = {
+      Entry("ok.txt", FileKind::kAppFile, "a"),
+      Entry("|\xCE\xA3.txt", FileKind::kAppFile, "b"),
+      Entry("|\xCE\xA3-\x1B[2J.txt", FileKind::kAppFile, "c"),
+  };
+  entries[0].record.target = "C:\\Windows\\System32\\";
+  SetupData setup = MinimalSetupData("Demo");
+  setup.DisplayName = "Demo\x1B]0;owned\x07\x1B[2J\x81";
+  setup.DefaultInstallDir = "%ProgramsDir%\\PDirX";
+  const std::string installer = BuildInstallerBytes(Engine(), setup, entries, {}, nullptr, nullptr);
+  const InstallerReport read = ReadInstaller(installer);
+  ASSERT_EQ(read.result, 0) << read.failure;
+  ScratchFolder scratch;
+  // extract lists the files before the one whose name it cannot write, then refuses it.
+  const ExtractReport listed = ExtractInstaller(installer, scratch.path() / "out", true);
+  EXPECT_NE(listed.problem.find("control characters"), std::string::npos) << listed.problem;
+  const std::string inspect = InspectText(read);
+  const std::string list = ExtractText(listed, scratch.path() / "out", true);
+  for (const std::string* text : {&inspect, &list}) {
+    EXPECT_EQ(text->find('\x1B'), std::string::npos) << *text;
+    EXPECT_EQ(text->find('\x07'), std::string::npos) << *text;
+    EXPECT_NE(text->find("ok.txt  -> C:\\Windows\\System32\\\n"), std::string::npos) << *text;
+    // A marked name comes out as UTF-8, not as its code-page-1252 bytes.
+    EXPECT_NE(text->find("\xCE\xA3.txt\n"), std::string::npos) << *text;
+    EXPECT_NE(text->find("\xCE\xA3-\\u001B[2J.txt"), std::string::npos) << *text;
+  }
+  EXPECT_NE(inspect.find("DisplayName        Demo\\u001B]0;owned\\u0007\\u001B[2J\\u0081\n"),
+            std::string::npos)
+      << inspect;
+  // The engine expands the variable on the target machine: it is not joined to a folder.
+  EXPECT_NE(inspect.find("DefaultInstallDir: \"%ProgramsDir%\\\\PDirX\""), std::string::npos)
+      << inspect;
+  const std::string json = InspectJson(read);
+  EXPECT_NE(json.find("\"name\": \"\xCE\xA3-\\u001b[2J.txt\""), std::string::npos) << json;
 }
 
 // Records of one name: different kinds give different folders; within one folder the
@@ -226,7 +311,7 @@ TEST(Extract, RecordsOfTheSameNameAllComeOutInADeterministicPlace) {
     EXPECT_EQ(ReadBytes(scratch.path() / "out" / expected[i].path), entries[i].content);
   }
   EXPECT_NE(ExtractText(report, scratch.path() / "out", false)
-                .find("app/same~2.TXT  (renamed: app/same.TXT is taken)"),
+                .find("app/same~2.TXT  -> %InstallDir%\\en\\  (renamed: app/same.TXT is taken)"),
             std::string::npos);
   EXPECT_NE(
       ExtractJson(report, scratch.path() / "out", false).find("\"renamed_from\": \"app/same.TXT\""),
