@@ -59,6 +59,10 @@ struct InstallContext {
   String install_dir;
   // Whether this run created the installation directory (recorded for the removal).
   bool install_dir_created = false;
+  // Whether the product is installed for the current user only: its folder in the
+  // user's profile, its registration under HKEY_CURRENT_USER, no administrator rights.
+  // The package's scope decides, or the user's choice when the package asks.
+  bool per_user = false;
   // The disk space the product needs in bytes, as the disk-space check computed it
   // (0: not computed).
   int64_t required_space = 0;

@@ -1,5 +1,7 @@
 // Phase 15: what the uninstaller will need: the uninstaller executable, the product's
 // Uninstall key, the reboot marker and "Uninstall.DAT".
+#include <vector>
+
 #include "core/date_time.h"
 #include "core/system_error.h"
 #include "engine/install_context.h"
@@ -8,6 +10,7 @@
 #include "install/uninstall_data_file.h"
 #include "install/uninstall_key.h"
 #include "install/uninstaller_file.h"
+#include "package/execution_level.h"
 #include "system/path.h"
 #include "system/path_variables.h"
 #include "system/reboot_ops.h"
@@ -55,6 +58,21 @@ UninstallWindowSettings WindowSettings(InstallContext& context) {
   return w;
 }
 
+// Where the engine's manifest names its level: the engine part of the own file is the
+// same in the image and in a full copy.
+bool FindUninstallerLevelField(InstallContext& context, ManifestLevelField* field) {
+  if (context.engine_image.made) {
+    const String& image = context.engine_image.bytes;
+    return FindManifestLevel(image.bytes(), static_cast<size_t>(image.length()), field);
+  }
+  ByteSource* file = context.package.file.get();
+  const int64_t engine_part = context.package.section.pointer_to_raw_data;
+  if (!file || engine_part <= 0 || engine_part > file->Size()) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(engine_part));
+  if (!file->ReadAt(0, bytes.data(), engine_part)) return false;
+  return FindManifestLevel(bytes.data(), static_cast<size_t>(engine_part), field);
+}
+
 void CreateUninstallerFile(InstallContext& context) {
   SetupData& setup = context.setup;
   UninstallerRequest request;
@@ -63,6 +81,8 @@ void CreateUninstallerFile(InstallContext& context) {
   if (setup.Flag2(5) && context.engine_image.made) request.image = &context.engine_image.bytes;
   request.time = setup.UninstallerTime;
   request.icon = setup.UninstallerIcon;
+  request.has_level_field = FindUninstallerLevelField(context, &request.level_field);
+  request.level = RemovalLevel(context.per_user);
   UninstallerOutcome outcome = CreateUninstaller(*context.fs, SystemResourceUpdater(), request);
   if (outcome.reboot_required) setup.ProductFlags |= uint64_t{1} << kFlagRebootRequired;
   if (!outcome.log.empty() && context.log) context.log->AppendString(outcome.log);

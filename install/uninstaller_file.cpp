@@ -2,6 +2,7 @@
 
 #include "core/system_error.h"
 #include "install/file_writer.h"
+#include "package/pe_format.h"
 #include "system/path.h"
 #include "system/reboot_ops.h"
 
@@ -24,10 +25,60 @@ String RebootLog(const String& path, const String& temp) {
       path.c_str(), temp.c_str());
 }
 
+bool LevelChanges(const UninstallerRequest& request) {
+  return request.has_level_field && request.level_field.level != request.level;
+}
+
+// The image with the removal's level in its manifest, and its image checksum made
+// right again when it carries one.
+String ImageWithLevel(const UninstallerRequest& request) {
+  String image = *request.image;
+  auto* p = reinterpret_cast<uint8_t*>(image.data());
+  const uint64_t length = static_cast<uint64_t>(image.length());
+  if (request.level_field.offset > length ||
+      request.level_field.width > length - request.level_field.offset ||
+      !WriteManifestLevel(p, request.level_field, request.level))
+    return image;
+  const int64_t checksum =
+      (image.ReadU32(static_cast<int32_t>(pe::kPeOffsetField)) & 0xFFFF) + pe::kCheckSum;
+  if (checksum + 4 <= image.length() && image.ReadU32(static_cast<int32_t>(checksum)) != 0) {
+    const uint32_t sum = pe::ImageChecksum(p, image.length(), checksum);
+    for (int i = 0; i < 4; ++i) p[checksum + i] = static_cast<uint8_t>(sum >> (8 * i));
+  }
+  return image;
+}
+
+// A full copy gets the removal's level written into it in place.
+void SetCopyLevel(FileSystem& fs, const String& path, const UninstallerRequest& request,
+                  UninstallerOutcome* out) {
+  if (!LevelChanges(request)) return;
+  uint8_t field[64];
+  ManifestLevelField at_start = request.level_field;
+  at_start.offset = 0;
+  if (at_start.width > sizeof field || !WriteManifestLevel(field, at_start, request.level)) return;
+  const auto width = static_cast<uint32_t>(at_start.width);
+  OpenRequest open;
+  open.read = false;
+  open.write = true;
+  std::unique_ptr<FileHandle> file;
+  uint32_t done = 0;
+  int64_t position = 0;
+  if (fs.Open(path, open, &file) != 0 ||
+      file->Seek(static_cast<int64_t>(request.level_field.offset), SeekOrigin::kBegin, &position) !=
+          0 ||
+      file->Write(field, width, &done) != 0 || done != width) {
+    out->log.Append(String::Format("Failed to set the execution level of \"%s\": %s\r\n",
+                                   path.c_str(), LastSystemErrorText().c_str()));
+  }
+}
+
 // The running engine copied onto the uninstaller path, else onto a temporary file that
 // replaces it at the next start.
 void CopyOwnFile(FileSystem& fs, const UninstallerRequest& request, UninstallerOutcome* out) {
-  if (fs.CopyFileTo(request.own_path, request.path, false) == 0) return;
+  if (fs.CopyFileTo(request.own_path, request.path, false) == 0) {
+    SetCopyLevel(fs, request.path, request, out);
+    return;
+  }
   String temp = CreateUniqueTempFile(fs, ParentFolder(request.path), String(), kTempNoFallback);
   if (temp.empty()) {
     out->report.Append(
@@ -47,6 +98,7 @@ void CopyOwnFile(FileSystem& fs, const UninstallerRequest& request, UninstallerO
     return;
   }
   fs.SetAttributes(temp, kAttrNormal);
+  SetCopyLevel(fs, temp, request, out);
   String short_temp = ShortPath(fs, temp);
   fs.SetLastError(0);
   if (MoveFileWithOptions(fs, short_temp, kMoveAtReboot, request.path) ||
@@ -95,10 +147,12 @@ UninstallerOutcome CreateUninstaller(FileSystem& fs, ResourceUpdater& resources,
     CopyOwnFile(fs, request, &out);
     return out;
   }
+  const String with_level = LevelChanges(request) ? ImageWithLevel(request) : String();
+  const String& image = LevelChanges(request) ? with_level : *request.image;
   FileWriteRequest write;
   write.destination = request.path;
-  write.bytes = request.image->bytes();
-  write.size = request.image->length();
+  write.bytes = image.bytes();
+  write.size = image.length();
   write.date = request.time;
   write.replace_missing_at_reboot = true;
   write.existed = FileExists(fs, request.path);

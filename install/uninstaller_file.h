@@ -6,6 +6,7 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "package/execution_level.h"
 #include "package/setup_data.h"
 #include "system/file_layer.h"
 
@@ -37,6 +38,12 @@ struct UninstallerRequest {
   const String* image = nullptr;  // the engine image without the package, when made
   StoredDateTime time;            // the uninstaller's file time, if any
   String icon;                    // ICO bytes; empty: the engine's own icon stays
+  // The manifest's level attribute in the engine part of the own file (the same place in
+  // the image and in a full copy), and the level the removal needs. Without a field the
+  // uninstaller keeps the installer's level.
+  bool has_level_field = false;
+  ManifestLevelField level_field;
+  ExecutionLevel level = ExecutionLevel::kRequireAdministrator;
 };
 
 struct UninstallerOutcome {

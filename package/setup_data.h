@@ -141,6 +141,11 @@ inline constexpr uint64_t kFlagUninstallSupport = uint64_t{1} << 2;
 inline constexpr uint64_t kFlagMasterProduct = uint64_t{1} << 16;
 inline constexpr uint64_t kFlagNoInstallerWindow = uint64_t{1} << 29;
 inline constexpr uint32_t kFlag2ButtonImages = uint32_t{1} << 10;
+// Who the product installs for; engines that do not know these bits install for the
+// machine. Per-user: the user's profile and HKEY_CURRENT_USER, no administrator
+// rights. Ask: a page lets the user choose (unattended runs install for the user).
+inline constexpr uint32_t kFlag2PerUser = uint32_t{1} << 12;
+inline constexpr uint32_t kFlag2AskScope = uint32_t{1} << 13;
 
 struct SetupData {
   // --- Stored fields, in stream order.

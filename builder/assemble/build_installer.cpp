@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "builder/encode/encoder.h"
+#include "builder/image/manifest_level.h"
 #include "builder/image/pe_editor.h"
 #include "builder/image/version_resource.h"
 #include "builder/platform/file_walk.h"
@@ -74,6 +75,8 @@ std::string BuildInstallerBytes(const std::string& engine_bytes, SetupData setup
   BuildSummary& sum = summary ? *summary : local;
   std::string file = engine_bytes;
   EngineLayout layout = InspectEngine(file);
+  SetManifestLevel(file,
+                   InstallerLevel(setup.AdminRequirement, ScopeOfPackage(setup.ProductFlags2)));
   const bool engine_had_checksum = LoadU32(reinterpret_cast<const uint8_t*>(file.data()) +
                                            layout.pe_offset + pe::kCheckSum) != 0;
 

@@ -37,6 +37,36 @@ double Ratio(int64_t part, int64_t whole) {
   return whole > 0 ? static_cast<double>(part) / whole : 0;
 }
 
+// The installer's level, and the uninstaller's: per-user removals run as the user,
+// machine-wide ones ask for administrator rights; a package that asks the user gets
+// the one that follows the choice.
+std::string LevelText(const std::optional<ExecutionLevel>& level) {
+  return level ? ExecutionLevelName(*level) : "none";
+}
+std::string UninstallerLevelText(const SetupData& setup) {
+  switch (ScopeOfPackage(setup.ProductFlags2)) {
+    case InstallScope::kUser:
+      return ExecutionLevelName(RemovalLevel(true));
+    case InstallScope::kAsk:
+      return std::string(ExecutionLevelName(RemovalLevel(true))) + " or " +
+             ExecutionLevelName(RemovalLevel(false)) + ", as chosen";
+    case InstallScope::kMachine:
+      break;
+  }
+  return ExecutionLevelName(RemovalLevel(false));
+}
+const char* ScopeText(const SetupData& setup) {
+  switch (ScopeOfPackage(setup.ProductFlags2)) {
+    case InstallScope::kUser:
+      return "user";
+    case InstallScope::kAsk:
+      return "ask";
+    case InstallScope::kMachine:
+      break;
+  }
+  return "machine";
+}
+
 int64_t ContentTotal(const InstallerReport& r) {
   int64_t total = 0;
   for (int32_t size : r.header.ContentSizes) total += size;
@@ -101,6 +131,9 @@ std::string InspectText(const InstallerReport& r) {
     out += Format("  uninstaller        %s, %lld bytes\n",
                   r.image.made ? "stripped image" : "full copy",
                   static_cast<long long>(r.image.uninstaller_size));
+    out += std::string("  scope              ") + ScopeText(r.setup) + "\n";
+    out += "  execution level    " + LevelText(r.execution_level) + "; uninstaller " +
+           UninstallerLevelText(r.setup) + "\n";
     out +=
         Format("Archive            %lld chunks, %lld bytes for %lld bytes of content (%.1f%%)\n",
                static_cast<long long>(r.chunk_count), static_cast<long long>(r.header.ArchiveSize),
@@ -165,11 +198,18 @@ std::string InspectJson(const InstallerReport& r) {
     out["header"] = nullptr;
   }
   if (r.setup_read) {
-    out["description"] = Json{
-        {"DisplayName", Text(r.setup.DisplayName.str())}, {"ProductFlags", r.setup.ProductFlags},
-        {"ProductFlags2", r.setup.ProductFlags2},         {"decoded_size", r.description_size},
-        {"archive_in_file", r.archive_in_file},           {"uninstaller_stripped", r.image.made},
-        {"uninstaller_size", r.image.uninstaller_size}};
+    out["description"] =
+        Json{{"DisplayName", Text(r.setup.DisplayName.str())},
+             {"ProductFlags", r.setup.ProductFlags},
+             {"ProductFlags2", r.setup.ProductFlags2},
+             {"decoded_size", r.description_size},
+             {"archive_in_file", r.archive_in_file},
+             {"uninstaller_stripped", r.image.made},
+             {"uninstaller_size", r.image.uninstaller_size},
+             {"scope", ScopeText(r.setup)},
+             {"execution_level",
+              r.execution_level ? Json(ExecutionLevelName(*r.execution_level)) : Json(nullptr)},
+             {"uninstaller_execution_level", UninstallerLevelText(r.setup)}};
     // The whole decoded description, field by field.
     out["setup"] = DescribeSetupData(r.setup);
     // Four decimals are all a reader of the report compares.

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
-#include <vector>
+
+#include "package/pe_resources.h"
 
 namespace tess::builder {
 namespace {
 
-constexpr uint32_t kResourceTypeVersion = 16;
 constexpr uint32_t kFixedInfoSignature = 0xFEEF04BD;
 
 class Image {
@@ -25,21 +24,6 @@ class Image {
  private:
   std::string_view b_;
 };
-
-struct Section {
-  uint32_t virtual_address, virtual_size, raw_pointer, raw_size;
-};
-
-// The file offset of an image address, through the section table.
-std::optional<size_t> FileOffset(const std::vector<Section>& sections, uint32_t rva) {
-  for (const Section& s : sections) {
-    const uint32_t span = s.virtual_size ? s.virtual_size : s.raw_size;
-    if (rva >= s.virtual_address && rva - s.virtual_address < span &&
-        rva - s.virtual_address < s.raw_size)
-      return static_cast<size_t>(s.raw_pointer) + (rva - s.virtual_address);
-  }
-  return std::nullopt;
-}
 
 // One block of VS_VERSIONINFO: length, value length, type, key, value, children.
 struct Block {
@@ -106,70 +90,17 @@ bool SameKey(const std::u16string& key, const char* text) {
   return i == key.size();
 }
 
-// The data of the first RT_VERSION resource: (file offset, size).
-std::optional<std::pair<size_t, size_t>> VersionResource(const Image& img) {
-  if (!img.Has(0, 64) || img.U16(0) != 0x5A4D) return std::nullopt;
-  const size_t pe = img.U32(0x3C);
-  if (!img.Has(pe, 24) || img.U32(pe) != 0x00004550) return std::nullopt;
-  const uint16_t sections = img.U16(pe + 6);
-  const uint16_t optional_size = img.U16(pe + 20);
-  const size_t opt = pe + 24;
-  if (!img.Has(opt, optional_size) || optional_size < 2) return std::nullopt;
-  const uint16_t magic = img.U16(opt);
-  const size_t directories = opt + (magic == 0x20B ? 112 : 96);
-  if (directories + 24 > opt + optional_size) return std::nullopt;
-  const uint32_t resource_rva = img.U32(directories + 16);
-  std::vector<Section> table;
-  const size_t first = opt + optional_size;
-  for (uint16_t i = 0; i < sections; ++i) {
-    const size_t s = first + size_t{i} * 40;
-    if (!img.Has(s, 40)) return std::nullopt;
-    table.push_back({img.U32(s + 12), img.U32(s + 8), img.U32(s + 20), img.U32(s + 16)});
-  }
-  const auto root = FileOffset(table, resource_rva);
-  if (!resource_rva || !root) return std::nullopt;
-  // Directory: type, then name, then language; the first entry of each level below type.
-  auto entries = [&](size_t dir, uint32_t* first_id, size_t* count) {
-    if (!img.Has(dir, 16)) return false;
-    *count = size_t{img.U16(dir + 12)} + img.U16(dir + 14);
-    *first_id = 0;
-    return img.Has(dir + 16, *count * 8);
-  };
-  size_t count;
-  uint32_t unused;
-  if (!entries(*root, &unused, &count)) return std::nullopt;
-  size_t level = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t e = *root + 16 + i * 8;
-    if (img.U32(e) == kResourceTypeVersion) {
-      level = img.U32(e + 4);
-      break;
-    }
-  }
-  if (!(level & 0x80000000u)) return std::nullopt;
-  size_t node = *root + (level & 0x7FFFFFFFu);
-  for (int depth = 0; depth < 2; ++depth) {  // name, then language
-    if (!entries(node, &unused, &count) || count == 0) return std::nullopt;
-    const uint32_t next = img.U32(node + 16 + 4);
-    if (depth == 0 && !(next & 0x80000000u)) return std::nullopt;
-    node = *root + (next & 0x7FFFFFFFu);
-  }
-  if (!img.Has(node, 16)) return std::nullopt;
-  const auto data = FileOffset(table, img.U32(node));
-  const size_t size = img.U32(node + 4);
-  if (!data || !img.Has(*data, size)) return std::nullopt;
-  return std::pair{*data, size};
-}
-
 }  // namespace
 
 std::string PeFileVersion(std::string_view bytes) {
   const Image img(bytes);
-  const auto resource = VersionResource(img);
-  if (!resource) return {};
-  const size_t base = resource->first;
+  pe::ResourceSpan resource;
+  if (!pe::FindResourceData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            pe::kResourceTypeVersion, &resource))
+    return {};
+  const size_t base = resource.offset;
   Block root;
-  if (!ReadBlock(img, base, base, base + resource->second, &root)) return {};
+  if (!ReadBlock(img, base, base, base + resource.size, &root)) return {};
   std::string fixed;
   if (root.value_bytes >= 52 && img.U32(root.value) == kFixedInfoSignature) {
     const uint32_t ms = img.U32(root.value + 8), ls = img.U32(root.value + 12);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "builder/image/manifest_level.h"
 #include "builder/reader/offline_setup_hooks.h"
 #include "package/archive_data.h"
 #include "package/byte_reader.h"
@@ -100,6 +101,8 @@ bool Read(const std::string& file, InstallerReport& r, RecordVisitor* visitor) {
     return Fail(r, code);
   }
   ListSections(file, r);
+  r.execution_level =
+      ManifestLevelOf(std::string_view(file).substr(0, r.section.pointer_to_raw_data));
   const auto* package =
       reinterpret_cast<const uint8_t*>(file.data()) + r.section.pointer_to_raw_data;
   if (int code = ReadPackageHeader(package, r.section.package_length, &r.header))

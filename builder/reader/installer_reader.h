@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "package/engine_image.h"
+#include "package/execution_level.h"
 #include "package/file_record.h"
 #include "package/package_header.h"
 #include "package/package_locator.h"
@@ -39,6 +41,9 @@ struct InstallerReport {
   std::string failure;  // what failed, in words; empty on success
   int64_t file_size = 0;
   std::vector<SectionSummary> sections;
+  // What the engine's manifest asks for when the installer starts; none when it names no
+  // level.
+  std::optional<ExecutionLevel> execution_level;
   PackageSection section;
   PackageHeader header;
   bool header_read = false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/pe_resource_fixture.h"
+
 namespace tess::builder {
 namespace {
 
@@ -51,39 +53,7 @@ std::string FixedInfo(uint32_t ms, uint32_t ls) {
 
 // A PE32 image with one resource section that holds the version resource.
 std::string ImageWith(const std::string& version_info) {
-  std::string rsrc(0x58, '\0');
-  Put16(rsrc, 14, 1);  // root: one entry with an id
-  Put32(rsrc, 16, 16);
-  Put32(rsrc, 20, 0x80000000u | 0x18);
-  Put16(rsrc, 0x18 + 14, 1);
-  Put32(rsrc, 0x18 + 16, 1);
-  Put32(rsrc, 0x18 + 20, 0x80000000u | 0x30);
-  Put16(rsrc, 0x30 + 14, 1);
-  Put32(rsrc, 0x30 + 16, 0x409);
-  Put32(rsrc, 0x30 + 20, 0x48);
-  Put32(rsrc, 0x48, 0x1000 + 0x58);
-  Put32(rsrc, 0x4C, static_cast<uint32_t>(version_info.size()));
-  rsrc += version_info;
-
-  std::string image(0x200, '\0');
-  image[0] = 'M';
-  image[1] = 'Z';
-  Put32(image, 0x3C, 0x40);
-  Put32(image, 0x40, 0x00004550);
-  Put16(image, 0x44, 0x14C);
-  Put16(image, 0x46, 1);
-  Put16(image, 0x54, 224);
-  const size_t opt = 0x58;
-  Put16(image, opt, 0x10B);
-  Put32(image, opt + 96 + 16, 0x1000);
-  Put32(image, opt + 96 + 20, static_cast<uint32_t>(rsrc.size()));
-  const size_t section = opt + 224;
-  image.replace(section, 5, ".rsrc");
-  Put32(image, section + 8, static_cast<uint32_t>(rsrc.size()));
-  Put32(image, section + 12, 0x1000);
-  Put32(image, section + 16, static_cast<uint32_t>(rsrc.size()));
-  Put32(image, section + 20, 0x200);
-  return image + rsrc;
+  return fixture::ImageWithResource(16, version_info);
 }
 
 std::string StringTable(const std::string& key, const std::string& version) {
