@@ -100,10 +100,13 @@ void StartExitLaunches(InstallContext& context) {
           AppendLaunchFailure(context, "Failed to launch command: ", launch.text);
         }
         break;
-      case ExitLaunch::Kind::kOpenDocument:
-        OpenDocument(fs, launcher, ExpandedAgainstInstallDir(context, launch.text), String(),
-                     String(), String(), kShowNormal);
+      case ExitLaunch::Kind::kOpenDocument: {
+        const String document = ExpandedAgainstInstallDir(context, launch.text);
+        if (!OpenDocument(fs, launcher, document, String(), String(), String(), kShowNormal)) {
+          AppendLaunchFailure(context, "Failed to open document: ", document);
+        }
         break;
+      }
       case ExitLaunch::Kind::kProgram: {
         String program = launch.text;
         ExpandPathVariables(program);
@@ -116,8 +119,11 @@ void StartExitLaunches(InstallContext& context) {
         const String log = InstallLogPath(context.install_dir, setup.UninstallSubdir);
         if (!OpenDocument(fs, launcher, log, String(), ParentFolder(context.own_path), String(),
                           kShowNormal)) {
-          RunProcess(fs, launcher, "\"" + SystemProgram("notepad.exe") + "\" \"" + log + "\"", 0,
-                     String());
+          // No program is associated with the log's type: Notepad shows any text.
+          const String notepad = "\"" + SystemProgram("notepad.exe") + "\" \"" + log + "\"";
+          if (RunProcess(fs, launcher, notepad, 0, String()) == kRunNotStarted) {
+            AppendLaunchFailure(context, "Failed to launch app: ", notepad);
+          }
         }
         break;
       }

@@ -45,7 +45,10 @@ LogRecordResult FinishLog(InstallLog& log, FileSystem& fs, FinishLogRun& run, Fi
         ui.ShowCompletionBox();
         break;
       case FinalNotice::kSummaryPage:
-        view = ui.ShowSummaryPage();
+        // The page's choices, viewing the log among them, are carried out with the
+        // run's other launches at its very end; opening the log here as well would
+        // open it twice.
+        ui.ShowSummaryPage();
         break;
       case FinalNotice::kNone:
         break;

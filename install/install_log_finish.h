@@ -25,9 +25,11 @@ class FinalNoticeUi {
   virtual bool AskFailureQuestion(const String& text) = 0;
   // Information box with the completion text and caption.
   virtual void ShowCompletionBox() = 0;
-  // The summary page; true when the user ticked its offer to view the log.
+  // The summary page; true when the user ticked its offer to view the log (which the
+  // run's exit launches carry out, not FinishLog).
   virtual bool ShowSummaryPage() = 0;
-  // Opens the log with the shell's default verb, or Notepad when that fails.
+  // Opens the log with the shell's default verb, or Notepad when that fails (after a
+  // Yes to the failure question).
   virtual void ViewLog(const String& log_path) = 0;
 };
 

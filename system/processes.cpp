@@ -132,11 +132,33 @@ bool OpenDocument(FileSystem& fs, ProcessLauncher& launcher, const String& file,
   fs.SetLastError(0);
   intptr_t result = launcher.ShellOpen(file, parameters, directory, verb, show);
   if (result <= 32) {
-    if (fs.LastError() == 0) fs.SetLastError(static_cast<uint32_t>(result));
+    fs.SetLastError(ShellOpenError(result, fs.LastError()));
     return false;
   }
   fs.SetLastError(0);
   return true;
+}
+
+uint32_t ShellOpenError(intptr_t result, uint32_t last_error) {
+  constexpr uint32_t kNotEnoughMemory = 8, kSharingViolation = 32, kNoAssociation = 1155,
+                     kDdeFailed = 1156, kDllNotFound = 1157;
+  switch (result) {
+    case 0:
+      return last_error != 0 ? last_error : kNotEnoughMemory;
+    case 26:  // sharing violation
+      return kSharingViolation;
+    case 27:  // incomplete association
+    case 31:  // no association
+      return kNoAssociation;
+    case 28:  // DDE timed out
+    case 29:  // DDE failed
+    case 30:  // DDE busy
+      return kDdeFailed;
+    case 32:  // a DLL was not found
+      return kDllNotFound;
+    default:  // 2, 3, 5, 8, 11: the system's own codes
+      return result > 0 ? static_cast<uint32_t>(result) : last_error;
+  }
 }
 
 bool OpenDocument(const String& file) {

@@ -119,6 +119,12 @@ bool OpenDocument(FileSystem& fs, ProcessLauncher& launcher, const String& file,
                   const String& parameters, const String& directory, const String& verb, int show);
 bool OpenDocument(const String& file);
 
+// The system error that a shell open's result of 32 or less stands for: the shell
+// answers with its own codes (31: no program is associated with the file), and what it
+// leaves as the thread's last error can be unrelated; last_error counts only where the
+// result itself names no cause (0: out of memory or resources).
+uint32_t ShellOpenError(intptr_t result, uint32_t last_error);
+
 // The command interpreter: System32's cmd.exe on NT; the expanded COMSPEC on the old
 // systems (else "command.com"), whose interpreter is found that way.
 String CommandInterpreterFor(bool nt, const String& system_dir, const String& comspec);

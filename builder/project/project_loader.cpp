@@ -38,6 +38,10 @@ std::filesystem::path DefaultCatalogDir() { return FindCatalogDir(); }
 
 namespace {
 
+// ProductFlags bits: "always_write_log" and "offer_view_log".
+constexpr int kFlagAlwaysWriteLog = 6;
+constexpr int kFlagOfferViewLog = 57;
+
 class Loader {
  public:
   Loader(const toml::table& root, const std::filesystem::path& file,
@@ -139,6 +143,9 @@ class Loader {
       for (const NamedBit& option : ProductOption2Names()) {
         if (s.Bool(option.name)) d().ProductFlags2 |= uint32_t{1} << option.bit;
       }
+      // Offering the log implies writing it: the engine withdraws the offer of a log it
+      // is not going to write.
+      if (d().Flag(kFlagOfferViewLog)) d().ProductFlags |= uint64_t{1} << kFlagAlwaysWriteLog;
       // Bits without a name of their own, for completeness.
       d().ProductFlags |= static_cast<uint64_t>(s.Int("extra_flags", 0, INT64_MAX));
       d().ProductFlags2 |= static_cast<uint32_t>(s.Int("extra_flags2", 0, UINT32_MAX));

@@ -322,6 +322,12 @@ TEST_F(ProjectTest, DefaultsAreThoseOfATypicalProduct) {
   EXPECT_EQ(read.Languages.LookupMessage(21), "Error");
 }
 
+TEST_F(ProjectTest, OfferingTheLogImpliesWritingIt) {
+  // The engine withdraws the summary page's offer of a log it does not write.
+  EXPECT_TRUE(Load("[product]\nname = \"L\"\n[options]\noffer_view_log = true\n").setup.Flag(6));
+  EXPECT_FALSE(Load("[product]\nname = \"L\"\n").setup.Flag(6));
+}
+
 TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
   struct Case {
     const char* toml;

@@ -212,15 +212,15 @@ TEST_F(FinishLogTest, SuccessWithoutAlwaysFlagLeavesNoLogAndWithdrawsTheOffer) {
   EXPECT_TRUE(ui_.calls == std::vector<std::string>({"summary"}));
 }
 
-TEST_F(FinishLogTest, SummaryViewLogChoiceOpensTheWrittenLog) {
+TEST_F(FinishLogTest, SummaryViewLogChoiceIsLeftToTheExitLaunches) {
+  // The run's exit launches open the log the summary page's tick asks for; FinishLog
+  // opening it too would show it twice.
   flags_ = uint64_t{1} << kFlagSummaryOffersLog | uint64_t{1} << kFlagAlwaysWriteLog;
   for (bool ticked : {false, true}) {
     ui_.calls.clear();
     ui_.view_from_summary = ticked;
     EXPECT_EQ(Finish(true, ""), LogRecordResult::kWritten);
-    std::vector<std::string> expected = {"summary"};
-    if (ticked) expected.push_back("view:" + log_path_.str());
-    EXPECT_TRUE(ui_.calls == expected) << ticked;
+    EXPECT_TRUE(ui_.calls == std::vector<std::string>({"summary"})) << ticked;
   }
 }
 

@@ -133,10 +133,25 @@ TEST(OpenDocument, OneShellCallAndNoRetryWithElevation) {
     ASSERT_EQ(launcher.opens.size(), 1u) << verb;
     EXPECT_EQ(launcher.opens[0].verb, verb);
   }
+  EXPECT_EQ(folder.fs().LastError(), 5u);
   launcher.opens.Clear();
   EXPECT_FALSE(OpenDocument(folder.fs(), launcher, "", "", "", "", kShowNormal));
   EXPECT_EQ(folder.fs().LastError(), syserr::kInvalidName);
   EXPECT_TRUE(launcher.opens.empty());
+}
+
+TEST(OpenDocument, TheShellsResultNamesTheCauseNotALeftoverLastError) {
+  struct Case {
+    intptr_t result;
+    uint32_t last_error, error;
+  } cases[] = {
+      {31, 193, 1155},  // no association, whatever else the thread's last error says
+      {27, 0, 1155},   {26, 0, 32}, {29, 0, 1156}, {32, 0, 1157},
+      {2, 193, 2},     {5, 0, 5},   {0, 14, 14},   {0, 0, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShellOpenError(c.result, c.last_error), c.error) << c.result;
+  }
 }
 
 TEST(CommandInterpreter, SystemFolderOnNtComspecOnlyOnOldSystems) {
