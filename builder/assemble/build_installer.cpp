@@ -1,6 +1,7 @@
 #include "builder/assemble/build_installer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <span>
@@ -44,6 +45,8 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 StoredDateTime ModificationTime(const std::filesystem::path& path) {
   std::error_code ec;
   const std::chrono::sys_seconds sys = ModificationSeconds(path, ec);
+  if (ec == std::errc::no_such_file_or_directory)
+    throw BuildError(PathToUtf8(path) + ": the file does not exist");
   if (ec) throw BuildError(PathToUtf8(path) + ": modification time unreadable: " + ec.message());
   auto days = std::chrono::floor<std::chrono::days>(sys);
   std::chrono::year_month_day ymd(days);
@@ -51,6 +54,20 @@ StoredDateTime ModificationTime(const std::filesystem::path& path) {
   return {static_cast<int32_t>(int(ymd.year())),       static_cast<int32_t>(unsigned(ymd.month())),
           static_cast<int32_t>(unsigned(ymd.day())),   static_cast<int32_t>(hms.hours().count()),
           static_cast<int32_t>(hms.minutes().count()), static_cast<int32_t>(hms.seconds().count())};
+}
+
+// Why the installer cannot be written where it is asked for; empty when nothing is known
+// against it. Checked before the long work of a build.
+std::string OutputFolderProblem(const std::filesystem::path& output) {
+  const std::filesystem::path folder = output.parent_path();
+  if (folder.empty()) return "";
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(folder, ec).type();
+  if (type == std::filesystem::file_type::not_found)
+    return "cannot be created: its folder " + PathToUtf8(folder) + " does not exist";
+  if (type != std::filesystem::file_type::directory && type != std::filesystem::file_type::none)
+    return "cannot be created: " + PathToUtf8(folder) + " is not a folder";
+  return "";
 }
 
 void SetBit(uint64_t& word, int bit, bool on) {
@@ -185,6 +202,8 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
 }
 
 BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
+  if (const std::string problem = OutputFolderProblem(input.output); !problem.empty())
+    throw BuildError(PathToUtf8(input.output) + ": " + problem);
   std::string engine = ReadFileBytes(input.engine);
   try {
     InspectEngine(engine);
@@ -218,7 +237,10 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
   temp += ".partial";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw BuildError(PathToUtf8(input.output) + ": cannot be created");
+    if (!out) {
+      throw BuildError(PathToUtf8(input.output) + ": cannot be created: " +
+                       std::error_code(errno, std::generic_category()).message());
+    }
     out.write(installer.data(), static_cast<std::streamsize>(installer.size()));
     out.close();
     if (!out) {

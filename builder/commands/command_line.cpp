@@ -453,6 +453,25 @@ std::string UsageMessage(const std::string& what) {
   return what;
 }
 
+// The first option of a command's arguments that the command does not have. Checked
+// before parsing, because a missing required option or a stray value that CLI11 takes
+// for a positional argument would otherwise be reported instead of the misspelt name.
+std::string FirstUnknownOption(const CLI::App& command, int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    const bool long_form = arg[1] == '-';
+    const std::string name(long_form ? arg.substr(0, arg.find('=')) : arg.substr(0, 2));
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (!option) return name;
+    // A value given separately is skipped, whatever it looks like ("--threads -1").
+    const bool value_attached = long_form ? name.size() < arg.size() : arg.size() > 2;
+    if (option->get_type_size_max() > 0 && !value_attached) ++i;
+  }
+  return "";
+}
+
 std::string VersionText() {
   return std::string("tessellon ") + TESS_VERSION + "\nengine    " +
          PathToUtf8(FindEngine().value_or("(none found)")) + "\ncatalogs  " +
@@ -498,6 +517,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     err << "tessellon: unknown command '" << first << "'; expected " << names
         << "\nRun 'tessellon --help' for the options.\n";
     return kExitUsage;
+  }
+  for (const Command& c : commands) {
+    if (c.app->get_name() != first) continue;
+    if (const std::string name = FirstUnknownOption(*c.app, argc, argv); !name.empty()) {
+      err << "tessellon: unknown option " << name << "\nRun 'tessellon " << first
+          << " --help' for the options.\n";
+      return kExitUsage;
+    }
   }
   try {
     tool.parse(argc, argv);

@@ -47,6 +47,12 @@ TEST(CommandLine, BadCommandLinesNameTheOptionAndExitWithTwo) {
            top},
       {{"--frob"}, "tessellon: unknown option --frob" + top},
       {{"build", kProject, "--frob", "-o", "a.exe"}, "tessellon: unknown option --frob" + build},
+      // An unknown option comes first, before a missing option or its stray value.
+      {{"build", "--no-such-option"}, "tessellon: unknown option --no-such-option" + build},
+      {{"build", "--frobnicate", "x"}, "tessellon: unknown option --frobnicate" + build},
+      {{"build", kProject, "-o", "a.exe", "--levle=fast"},
+       "tessellon: unknown option --levle" + build},
+      {{"build", kProject, "-x", "-o", "a.exe"}, "tessellon: unknown option -x" + build},
       {{"build", kProject, "-o"}, "tessellon: --output: needs a value (OUTPUT.exe)" + build},
       {{"build", kProject, "--level"}, "tessellon: --level: needs a value (LEVEL)" + build},
       {{"build", kProject}, "tessellon: --output is required" + build},
@@ -111,6 +117,16 @@ TEST(CommandLine, FailuresAfterTheCommandLineExitWithOne) {
   Outcome r = Tessellon({"inspect", "missing-setup.exe"});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_EQ(r.err, "tessellon: missing-setup.exe: cannot be read: No such file or directory\n");
+  // Checked before the engine is read or anything is packed.
+  r = Tessellon({"build", kProject, "--engine", kProject, "-o", "no-such-folder/sub/a.exe"});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_EQ(r.err,
+            "tessellon: error: no-such-folder/sub/a.exe: cannot be created: its folder "
+            "no-such-folder/sub does not exist\n");
+  r = Tessellon({"build", kProject, "--engine", kProject, "-o", kProject + "/a.exe"});
+  EXPECT_EQ(r.code, kExitFailure);
+  EXPECT_EQ(r.err, "tessellon: error: " + kProject + "/a.exe: cannot be created: " + kProject +
+                       " is not a folder\n");
   r = Tessellon({"verify", kProject});
   EXPECT_EQ(r.code, kExitFailure);
   EXPECT_EQ(r.out.rfind(kProject + ": FAILED: ", 0), 0u) << r.out;
