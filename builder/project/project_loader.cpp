@@ -1,5 +1,6 @@
 // TOML project file -> Project. Each top-level table has one reader below; each reader
 // reads every key of its table and finishes it, so an unknown key is reported.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,14 @@ namespace {
 constexpr int kFlagAlwaysWriteLog = 6;
 constexpr int kFlagOfferViewLog = 57;
 
+bool StartsWithNoCase(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (AsciiLower(text[i]) != lower_prefix[i]) return false;
+  }
+  return true;
+}
+
 class Loader {
  public:
   Loader(const toml::table& root, const std::filesystem::path& file,
@@ -79,7 +88,7 @@ class Loader {
     const toml::table* table = root_.Table(name);
     TomlSection s(table ? *table : kEmpty, name, file_);
     read(s);
-    s.Finish();
+    s.Finish(&root_);
   }
 
   // An array of tables ([[name]]), each read by read.
@@ -97,19 +106,24 @@ class Loader {
       }
       TomlSection s(*table, path, file_);
       read(s);
-      s.Finish();
+      s.Finish(&root_);
     }
   }
 
   void ReadProduct() {
     Section("product", [&](TomlSection& s) {
       d().DisplayName = s.Text("name");
-      if (d().DisplayName.empty()) s.Fail("name", "must name the product");
+      s.Require(!d().DisplayName.empty(), "name", "must name the product");
       d().DisplayVersion = s.Text("version");
       d().Publisher = s.Text("publisher");
       d().ProductDescription = s.Text("description");
       d().ProductKeyName = s.Text("key_name");
       d().ProductRegistry = s.Text("registry_key");
+      // The engine puts the key below HKLM\Software or HKCU\Software itself.
+      if (const std::string key = d().ProductRegistry.str(); StartsWithNoCase(key, "software\\")) {
+        s.Fail("registry_key",
+               "is relative to Software\\; write \"" + key.substr(9) + "\", not \"" + key + "\"");
+      }
       d().Bitness =
           static_cast<uint8_t>(s.Choice("bitness", {{"any", 0}, {"64", 1}, {"32", 2}}, 0));
       d().UninstallerTime = s.Date("uninstaller_time");
@@ -255,11 +269,27 @@ class Loader {
     Section("texts", [&](TomlSection& s) {
       ReadTextFiles(s, "license_files", d().LicenseTexts, kMaxLicenseTexts);
       ReadTextFiles(s, "readme_files", d().ReadmeTexts, kMaxReadmeTexts);
+      ReadLanguageTexts(s, "license_by_language", "license_files", kLicenseMessage);
+      ReadLanguageTexts(s, "readme_by_language", "readme_files", kReadmeMessage);
     });
   }
 
-  // Licence and readme texts: files as they are when they carry a byte-order mark,
-  // else text with its line breaks made CR LF.
+  // The bytes of a text file the project names at node (relative to the project).
+  std::string ReadProjectFile(TomlSection& s, const toml::node& node, std::string_view key,
+                              const std::string& name) {
+    std::filesystem::path p = std::filesystem::u8path(name);
+    if (p.is_relative()) p = file_.parent_path() / p;
+    std::error_code ec;
+    if (std::filesystem::status(p, ec).type() == std::filesystem::file_type::not_found)
+      s.FailAt(node, key, "names a file that does not exist: " + PathToUtf8(p));
+    std::ifstream in(p, std::ios::binary);
+    if (!in) s.FailAt(node, key, "names a file that cannot be read: " + PathToUtf8(p));
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // Licence and readme texts as PackageTextFile stores them.
   void ReadTextFiles(TomlSection& s, const char* key, Array<String>& out, int32_t max) {
     const toml::array* files = s.Array(key);
     if (!files) return;
@@ -269,17 +299,44 @@ class Loader {
     for (const toml::node& node : *files) {
       const auto* name = node.as_string();
       if (!name) s.FailAt(node, key, "must list file names");
-      std::filesystem::path p = std::filesystem::u8path(name->get());
-      if (p.is_relative()) p = file_.parent_path() / p;
-      std::ifstream in(p, std::ios::binary);
-      if (!in) s.FailAt(node, key, "names a file that cannot be read: " + PathToUtf8(p));
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      std::string text = bytes.str();
-      const bool marked = text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0 ||
-                          text.rfind("\xEF\xBB\xBF", 0) == 0;
-      out.Add(String(marked ? text : ToCrLf(text)));
+      out.Add(String(PackageTextFile(ReadProjectFile(s, node, key, name->get()))));
     }
+  }
+
+  // A table of one text file per language ("de" = "lizenz.txt"). Each becomes that
+  // language's message; the shared list, of at most one file, becomes the message of
+  // every language without a file of its own, so that no language shows another's text.
+  void ReadLanguageTexts(TomlSection& s, const char* key, const char* shared_key, int32_t message) {
+    const toml::table* table = s.Table(key);
+    if (!table) return;
+    LanguageTexts texts;
+    texts.message = message;
+    texts.key = s.FullKey(key);
+    Array<String>& shared = message == kLicenseMessage ? d().LicenseTexts : d().ReadmeTexts;
+    if (shared.Count() > 1) {
+      s.Fail(key, "needs at most one file in '" + s.FullKey(shared_key) +
+                      "' (the text of the languages without one of their own)");
+    }
+    if (shared.Count() == 1) {
+      // A file kept as it is may be UTF-16, which a message cannot hold.
+      std::string text = shared[0].str();
+      const bool utf16 = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+      if (utf16 && !MessageTextFile(text, text))
+        s.Fail(shared_key, "names a UTF-16 file that is not valid UTF-16");
+      texts.fallback = String(text);
+      shared = Array<String>();
+    }
+    TomlSection t(*table, s.FullKey(key), file_);
+    for (auto&& [code, node] : *table) {
+      const std::string name = t.Utf8(code.str());
+      std::string text;
+      if (!MessageTextFile(ReadProjectFile(t, node, code.str(), name), text))
+        t.FailAt(node, code.str(), "names a UTF-16 file that is not valid UTF-16");
+      texts.own.push_back(
+          {std::string(code.str()), String(text), static_cast<int>(node.source().begin.line)});
+    }
+    t.Finish();
+    language_texts_.push_back(std::move(texts));
   }
 
   void ReadMaster() {
@@ -359,9 +416,8 @@ class Loader {
     Records("deletion", [&](TomlSection& s) {
       FileDeletion r;
       r.pattern = s.Text("pattern");
-      if (r.pattern.Equals(kFileDeletionListEnd) || r.pattern.empty()) {
-        s.Fail("pattern", "must be a file pattern");
-      }
+      s.Require(!r.pattern.empty(), "pattern", "must be a file pattern");
+      if (r.pattern.Equals(kFileDeletionListEnd)) s.Fail("pattern", "must be a file pattern");
       r.condition = static_cast<uint8_t>(s.Int("condition", 0, 255));
       r.value = s.Text("value");
       r.flags = static_cast<uint8_t>(s.Int("flags", 0, 255));
@@ -402,7 +458,7 @@ class Loader {
     Records("uninstall_value", [&](TomlSection& s) {
       UninstallData u;
       u.name = s.Text("name");
-      if (u.name.empty()) s.Fail("name", "must name the value");
+      s.Require(!u.name.empty(), "name", "must name the value");
       u.type = static_cast<uint8_t>(s.Int("type", 0, 255));
       u.data = s.Text("data");
       d().UninstallValues.Add(std::move(u));
@@ -433,15 +489,25 @@ class Loader {
     Records("file", [&](TomlSection& s) {
       ProjectFile f;
       f.source = s.FilePath("source");
-      if (f.source.empty()) s.Fail("source", "must name the file to install");
+      s.Require(!f.source.empty(), "source", "must name the file to install");
+      if (!f.source.empty()) {
+        std::error_code ec;
+        const auto type = std::filesystem::status(f.source, ec).type();
+        if (type == std::filesystem::file_type::not_found)
+          s.Fail("source", "names a file that does not exist: " + PathToUtf8(f.source));
+        if (type == std::filesystem::file_type::directory)
+          s.Fail("source", "names a folder, not a file: " + PathToUtf8(f.source));
+      }
       f.name = s.Utf8("name", PathToUtf8(f.source.filename()));
       // Names outside code page 1252 are stored as UTF-8 behind the "|" marker.
       std::string stored;
-      if (f.name.empty() || !Utf8ToFileLayerText(f.name, stored)) {
-        s.Fail("name", "must be a file name in UTF-8");
-      }
-      if (const std::string problem = RelativeNameProblem(stored); !problem.empty()) {
-        s.Fail("name", problem);
+      if (!f.source.empty() || s.Has("name")) {
+        if (f.name.empty() || !Utf8ToFileLayerText(f.name, stored)) {
+          s.Fail("name", "must be a file name in UTF-8");
+        }
+        if (const std::string problem = RelativeNameProblem(stored); !problem.empty()) {
+          s.Fail("name", problem);
+        }
       }
       f.name = stored;
       f.kind = static_cast<ProjectFileKind>(s.Choice("kind",
@@ -530,7 +596,25 @@ class Loader {
           ReadMessageTable(one, catalogs[i].messages);
         }
       }
+      for (auto&& [code, node] : *table) {
+        if (std::find(codes.begin(), codes.end(), std::string(code.str())) == codes.end())
+          all.FailAt(node, code.str(), NotInUse(codes));
+      }
       all.Finish();
+    }
+    for (const LanguageTexts& texts : language_texts_) {
+      for (const LanguageText& own : texts.own) {
+        if (std::find(codes.begin(), codes.end(), own.code) == codes.end()) {
+          throw ProjectError(PathToUtf8(file_), own.line, texts.key + "." + own.code,
+                             NotInUse(codes));
+        }
+      }
+      for (size_t i = 0; i < codes.size(); ++i) {
+        auto own = std::find_if(texts.own.begin(), texts.own.end(),
+                                [&](const LanguageText& t) { return t.code == codes[i]; });
+        const String& text = own != texts.own.end() ? own->text : texts.fallback;
+        if (!text.empty()) catalogs[i].messages[texts.message] = text;
+      }
     }
     d().Languages = MakeLanguageTable(catalogs);
   }
@@ -544,6 +628,28 @@ class Loader {
     });
   }
 
+  static std::string NotInUse(const std::vector<std::string>& codes) {
+    std::string list;
+    for (const std::string& code : codes) list += (list.empty() ? "\"" : ", \"") + code + "\"";
+    return "names a language that is not in use ('languages.use' lists " + list + ")";
+  }
+
+  // The licence or readme message of every language: its own text, else the fallback.
+  struct LanguageText {
+    std::string code;
+    String text;
+    int line = 0;
+  };
+  struct LanguageTexts {
+    int32_t message = 0;
+    std::string key;  // the table's full key, for errors
+    String fallback;
+    std::vector<LanguageText> own;
+  };
+  static constexpr int32_t kLicenseMessage = 63;
+  static constexpr int32_t kReadmeMessage = 64;
+
+  std::vector<LanguageTexts> language_texts_;
   TomlSection root_;
   const std::filesystem::path& file_;
   const std::filesystem::path& catalog_dir_;
@@ -554,6 +660,13 @@ class Loader {
 
 Project LoadProjectFromString(const std::string& text, const std::filesystem::path& file,
                               const std::filesystem::path& catalog_dir) {
+  // UTF-16 (with its mark, or without: then every other byte of ASCII text is NUL)
+  // would otherwise be reported as a syntax error on line 1.
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+      text.find('\0') != std::string::npos) {
+    throw ProjectError(PathToUtf8(file), 1, "",
+                       "is not UTF-8 (it looks like UTF-16); save the project file as UTF-8");
+  }
   const toml::table root = ParseProjectToml(text, file);
   return Loader(root, file, catalog_dir).Load();
 }

@@ -1,8 +1,10 @@
 #include "builder/project/project_toml.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "builder/platform/utf8_path.h"
 
@@ -114,6 +116,90 @@ bool Utf8ToFileLayerText(std::string_view utf8, std::string& out) {
   return true;
 }
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// UTF-8 without a mark: code page 1252 when it fits, else marked as UTF-8.
+std::string StoredUtf8Text(std::string_view utf8) {
+  std::string cp;
+  if (Utf8ToCp1252(utf8, cp)) return ToCrLf(cp);
+  return "\xEF\xBB\xBF" + ToCrLf(utf8);
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 after its byte-order mark to UTF-8; false for an odd length or a lone surrogate.
+bool Utf16ToUtf8(std::string_view bytes, bool big_endian, std::string& out) {
+  if (bytes.size() % 2 != 0) return false;
+  auto unit = [&](size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return big_endian ? (a << 8) | b : (b << 8) | a;
+  };
+  out.clear();
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 2 >= bytes.size()) return false;
+      const char32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    AppendUtf8(c, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PackageTextFile(const std::string& bytes) {
+  const bool marked = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                      bytes.starts_with("\xEF\xBB\xBF");
+  if (marked) return bytes;
+  if (!IsAscii(bytes) && IsValidUtf8(bytes)) return StoredUtf8Text(bytes);
+  return ToCrLf(bytes);
+}
+
+bool MessageTextFile(const std::string& bytes, std::string& out) {
+  const std::string_view view(bytes);
+  if (view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF")) {
+    std::string utf8;
+    if (!Utf16ToUtf8(view.substr(2), view[0] == '\xFE', utf8)) return false;
+    out = StoredUtf8Text(utf8);
+    return true;
+  }
+  if (view.starts_with("\xEF\xBB\xBF")) {
+    out = StoredUtf8Text(view.substr(3));
+    return true;
+  }
+  out = PackageTextFile(bytes);
+  return true;
+}
+
 std::string ToCrLf(std::string_view t) {
   std::string out;
   out.reserve(t.size());
@@ -175,10 +261,7 @@ String TomlSection::Text(std::string_view key, std::string fallback) {
 }
 
 String TomlSection::DisplayText(std::string_view key, std::string fallback) {
-  const std::string utf8 = Utf8(key, std::move(fallback));
-  std::string cp;
-  if (Utf8ToCp1252(utf8, cp)) return String(ToCrLf(cp));
-  return String("\xEF\xBB\xBF" + ToCrLf(utf8));
+  return String(StoredUtf8Text(Utf8(key, std::move(fallback))));
 }
 
 bool TomlSection::Bool(std::string_view key, bool fallback) {
@@ -293,13 +376,55 @@ const toml::array* TomlSection::Array(std::string_view key) {
   return a;
 }
 
-void TomlSection::Finish() const {
+void TomlSection::Require(bool present, std::string_view key, const std::string& message) {
+  if (present || missing_) return;
+  missing_.emplace(PathToUtf8(file_), LineOf(key), FullKey(key), message);
+}
+
+void TomlSection::Finish(TomlSection* parent) {
   for (auto&& [k, v] : table_) {
     if (!read_.count(std::string(k.str()))) {
+      std::string message = "is not a known key here";
+      if (const std::string near = NearestName(k.str(), read_); !near.empty())
+        message += "; did you mean '" + near + "'?";
       throw ProjectError(PathToUtf8(file_), static_cast<int>(k.source().begin.line),
-                         FullKey(k.str()), "is not a known key here");
+                         FullKey(k.str()), message);
     }
   }
+  if (!missing_) return;
+  if (!parent) throw *missing_;
+  if (!parent->missing_) parent->missing_ = std::move(missing_);
+}
+
+namespace {
+
+// Edits from a to b: insertions, deletions, replacements and swaps of two neighbours.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string NearestName(std::string_view key, const std::set<std::string>& known) {
+  const size_t most = key.size() <= 3 ? 1 : 2;
+  std::string best;
+  size_t best_distance = most + 1;
+  for (const std::string& name : known) {
+    const size_t distance = EditDistance(key, name);
+    if (distance < best_distance) best = name, best_distance = distance;
+  }
+  return best;
 }
 
 }  // namespace tess::builder

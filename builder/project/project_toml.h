@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,8 +49,15 @@ class TomlSection {
   // Marks a key as read without reading it (for keys handled elsewhere).
   void Accept(std::string_view key) { read_.insert(std::string(key)); }
 
-  // Fails on the first key that was not read.
-  void Finish() const;
+  // A required key that is absent. The failure waits for Finish, which reports an
+  // unknown key first: a misspelt required key ("nmae") is then named as misspelt, not
+  // as missing. The first such failure counts.
+  void Require(bool present, std::string_view key, const std::string& message);
+
+  // Fails on the first key that was not read, suggesting the nearest key that is read
+  // here, then on a missing required key. With a parent, a missing required key is
+  // handed to it instead, so that its own unknown keys are reported first.
+  void Finish(TomlSection* parent = nullptr);
 
   [[noreturn]] void Fail(std::string_view key, const std::string& message) const;
   [[noreturn]] void FailAt(const toml::node& node, std::string_view key,
@@ -67,7 +75,12 @@ class TomlSection {
   std::string path_;
   const std::filesystem::path& file_;
   std::set<std::string> read_;
+  std::optional<ProjectError> missing_;
 };
+
+// The name among known that is nearest to key, within two edits (one for names of up
+// to three letters; swapping two neighbours counts as one edit); empty when none is.
+std::string NearestName(std::string_view key, const std::set<std::string>& known);
 
 // Reads a table of numbered messages ("13" = "text") into messages, replacing what is
 // there; numbers run from 0 to 9,999.
@@ -80,6 +93,16 @@ bool Utf8ToCp1252(std::string_view utf8, std::string& out);
 // has a place there, else "|" and the UTF-8 text, which the layer hands to the wide
 // system calls. Invalid UTF-8 gives false.
 bool Utf8ToFileLayerText(std::string_view utf8, std::string& out);
+// A licence or readme file's bytes as the package stores them: a file that begins with a
+// byte-order mark as it is; valid UTF-8 that is not plain ASCII in code page 1252 when
+// every character fits, else behind a UTF-8 byte-order mark; anything else as code page
+// 1252. Line breaks of unmarked files become CR LF.
+std::string PackageTextFile(const std::string& bytes);
+// A text file's bytes as the text of one message: UTF-16 with its byte-order mark and
+// UTF-8 with or without one are taken as PackageTextFile takes unmarked UTF-8, since a
+// message's line breaks are rewritten byte by byte and UTF-16 would not survive that.
+// False for UTF-16 that is not valid.
+bool MessageTextFile(const std::string& bytes, std::string& out);
 // Lone LF, lone CR and LF CR become CR LF.
 std::string ToCrLf(std::string_view text);
 

@@ -65,7 +65,7 @@ version = "2.5"
 publisher = "Acme"
 description = "Widget tools"
 key_name = "AcmeWidget"
-registry_key = "Software\\Acme\\Widget"
+registry_key = "Acme\\Widget"
 bitness = "64"
 uninstaller_time = 2024-05-17T13:45:59
 
@@ -347,7 +347,30 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       {"[product]\nname = \"A\"\n[window]\nbackground_bitmap = \"plain.bmp\"\n", 4,
        "window.background_bitmap", "not a BMP file"},
       {"[product]\nname = \"A\"\n[texts]\nlicense_files = [\"nope.txt\"]\n", 4,
-       "texts.license_files", "cannot be read"},
+       "texts.license_files", "names a file that does not exist: "},
+      {"[product]\nname = \"A\"\n\n[[file]]\nsource = \"nope.exe\"\n", 5, "file[0].source",
+       "names a file that does not exist: "},
+      {"[product]\nname = \"A\"\n\n[[file]]\nsource = \".\"\n", 5, "file[0].source",
+       "names a folder, not a file"},
+      // A misspelt key is named as unknown, with the key meant, even when the key meant
+      // is required and so missing.
+      {"[product]\nnmae = \"A\"\n", 2, "product.nmae",
+       "is not a known key here; did you mean 'name'?"},
+      {"[product]\nname = \"A\"\n\n[[file]]\nsorce = \"a.txt\"\n", 5, "file[0].sorce",
+       "did you mean 'source'?"},
+      {"[prodcut]\nname = \"A\"\n", 1, "prodcut", "did you mean 'product'?"},
+      {"[product]\nname = \"A\"\n[window]\nbackground = \"#000000\"\n", 4, "window.background",
+       "is not a known key here"},
+      {"[product]\nname = \"A\"\nregistry_key = \"SOFTWARE\\\\Acme\\\\Tool\"\n", 3,
+       "product.registry_key",
+       "is relative to Software\\; write \"Acme\\Tool\", not \"SOFTWARE\\Acme\\Tool\""},
+      {"[product]\nname = \"A\"\n[messages.fr]\n1 = \"x\"\n", 3, "messages.fr",
+       "names a language that is not in use ('languages.use' lists \"en\")"},
+      {"[product]\nname = \"A\"\n[texts.license_by_language]\nde = \"a.txt\"\n", 4,
+       "texts.license_by_language.de", "names a language that is not in use"},
+      {"[product]\nname = \"A\"\n[texts]\nlicense_files = [\"a.txt\", \"a.txt\"]\n"
+       "license_by_language = { en = \"a.txt\" }\n",
+       5, "texts.license_by_language", "needs at most one file in 'texts.license_files'"},
       {"[product]\nname = \"A\\u0100\"\n", 2, "product.name", "code page 1252"},
       {"[product]\nname = \"A\"\n\n[[file]]\nname = \"x\"\n", 4, "file[0].source",
        "must name the file"},
@@ -362,6 +385,7 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       {"[product]\nname = \"A\"\nname = \"B\"\n", 3, "", ""},  // a TOML syntax error
   };
   Write("plain.bmp", "not a picture");
+  Write("a.txt", "a");
   for (const Case& c : cases) {
     try {
       Load(c.toml);
@@ -375,6 +399,79 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
           << e.what();
     }
   }
+}
+
+TEST_F(ProjectTest, AUtf16ProjectFileIsRefusedWithTheFix) {
+  for (const std::string& text : {std::string("\xFF\xFE[\0p\0", 6), std::string("[\0p\0r\0", 6)}) {
+    try {
+      Load(text);
+      ADD_FAILURE() << "a UTF-16 project accepted";
+    } catch (const ProjectError& e) {
+      EXPECT_NE(std::string(e.what()).find("save the project file as UTF-8"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// Licence and readme files: marked files as they are; unmarked UTF-8 that is not ASCII
+// in code page 1252 where it fits, else marked as UTF-8; anything else is code page 1252.
+TEST_F(ProjectTest, TextFilesAreReadAsUtf8WhenTheyAreUtf8) {
+  struct Case {
+    std::string file, stored;
+  };
+  const Case cases[] = {
+      {"plain\ntext", "plain\r\ntext"},
+      {"Mod\xC3\xA8les \xC3\xA9t\xC3\xA9\n\xE2\x82\xAC", "Mod\xE8les \xE9t\xE9\r\n\x80"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9\n", "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC \xC3\xA9\r\n"},
+      {"Mod\xE8les \xE9t\xE9\n", "Mod\xE8les \xE9t\xE9\r\n"},  // not UTF-8: code page 1252
+      {"\xEF\xBB\xBF\xC3\xA9\n", "\xEF\xBB\xBF\xC3\xA9\n"},
+      {std::string("\xFF\xFE\xE9\0\n\0", 6), std::string("\xFF\xFE\xE9\0\n\0", 6)},
+  };
+  for (const Case& c : cases) {
+    Write("license.txt", c.file);
+    const Project p = Load("[product]\nname = \"A\"\n[texts]\nlicense_files = [\"license.txt\"]\n");
+    ASSERT_EQ(p.setup.LicenseTexts.Count(), 1);
+    EXPECT_EQ(p.setup.LicenseTexts[0].str(), c.stored) << c.file;
+  }
+}
+
+// Each language shows its own licence and readme (messages 63 and 64); a language without
+// one shows the shared text, which then moves out of the list every language shows.
+TEST_F(ProjectTest, LicenceAndReadmeMayBeGivenPerLanguage) {
+  Write("license.txt", "English licence\n");
+  Write("lizenz.txt", "Lizenz f\xC3\xBCr <product>\n");
+  Write("liesmich.txt", std::string("\xFF\xFE"
+                                    "L\0\xFC\0\n\0",
+                                    8));  // UTF-16: "Lü"
+  const Project p = Load(R"(
+[product]
+name = "A"
+[languages]
+use = ["en", "de", "fr"]
+[texts]
+license_files = ["license.txt"]
+license_by_language = { de = "lizenz.txt" }
+readme_by_language = { de = "liesmich.txt" }
+)");
+  const SetupData& d = p.setup;
+  EXPECT_EQ(d.LicenseTexts.Count(), 0);
+  EXPECT_EQ(d.ReadmeTexts.Count(), 0);
+  int code = -1;
+  SetupData read = ReadBack(d, &code);
+  ASSERT_EQ(code, 0);
+  auto message = [&](int language, int number) {
+    return read.Languages.messages[number][language].str();
+  };
+  EXPECT_EQ(message(0, 63), "English licence\r\n");
+  EXPECT_EQ(message(1, 63), "Lizenz f\xFCr <product>\r\n");
+  EXPECT_EQ(message(2, 63), "English licence\r\n");
+  EXPECT_EQ(message(0, 64), "");
+  EXPECT_EQ(message(1, 64), "L\xFC\r\n");
+  EXPECT_EQ(message(2, 64), "");
+  // Without a table the shared list stays as it is, shown in every language.
+  const Project shared =
+      Load("[product]\nname = \"A\"\n[texts]\nlicense_files = [\"license.txt\"]\n");
+  EXPECT_EQ(shared.setup.LicenseTexts.Count(), 1);
 }
 
 // A record's name stays below its destination folder and must be a name Windows can
