@@ -99,7 +99,7 @@ int ParseFileRecord(String body, int32_t content_size, FileRecord* record) {
   return kPackageOk;
 }
 
-String SerializeFileRecordBody(const FileRecord& r, const uint8_t* content, int32_t size) {
+String SerializeFileRecordFields(const FileRecord& r) {
   String out;
   AppendText(&out, r.name);
   AppendU32(&out, static_cast<uint32_t>(r.kind));
@@ -114,6 +114,11 @@ String SerializeFileRecordBody(const FileRecord& r, const uint8_t* content, int3
   AppendText(&out, r.target);
   AppendText(&out, r.shortcut_working_folder);
   if (r.kind == FileKind::kMsiPackage) AppendU32(&out, static_cast<uint32_t>(r.package_option));
+  return out;
+}
+
+String SerializeFileRecordBody(const FileRecord& r, const uint8_t* content, int32_t size) {
+  String out = SerializeFileRecordFields(r);
   out.Append(reinterpret_cast<const char*>(content), size);
   AppendU32(&out, PackageChecksum(content, size));
   return out;

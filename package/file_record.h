@@ -87,6 +87,8 @@ int ParseFileRecord(String body, int32_t content_size, FileRecord* record);
 // The record's body and content members are left alone.
 int ParseFileRecordFields(ByteReader& reader, FileRecord* record);
 
+// The fields of a body, before the content (name to package option).
+String SerializeFileRecordFields(const FileRecord& record);
 // The body for the record's fields (its body and content members are ignored) and the
 // given content, the checksum computed here.
 String SerializeFileRecordBody(const FileRecord& record, const uint8_t* content, int32_t size);

@@ -39,6 +39,7 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
     if (!in) break;
   }
   if (in.bad()) throw BuildError(PathToUtf8(path) + ": cannot be read");
+  bytes.shrink_to_fit();  // the last block's spare room
   return bytes;
 }
 
@@ -210,6 +211,8 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
   } catch (const BuildError& e) {
     throw BuildError(PathToUtf8(input.engine) + ": " + e.what());
   }
+  // Contents are read while the archive is written; here each file is only looked at
+  // (and an executable whose version a record needs is read for it).
   std::vector<ArchiveEntry> entries;
   entries.reserve(input.files.size());
   if (progress) progress->Stage("reading", static_cast<int64_t>(input.files.size()));
@@ -218,12 +221,16 @@ BuildSummary BuildInstaller(const BuildInput& input, ProgressSink* progress) {
     e.record = f.record;
     if (e.record.name.empty()) throw BuildError(PathToUtf8(f.source) + ": no destination name");
     if (e.record.date.month == 0) e.record.date = ModificationTime(f.source);
-    e.content = ReadFileBytes(f.source);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(f.source, ec);
+    if (ec) throw BuildError(PathToUtf8(f.source) + ": cannot be read: " + ec.message());
+    if (size > static_cast<uintmax_t>(kMaxContentSize))
+      throw BuildError(PathToUtf8(f.source) + ": larger than 1 GiB, the most a file record holds");
+    e.source = f.source;
+    e.source_size = static_cast<int64_t>(size);
     // Kinds that compare versions take the file's own version unless the project gives one.
     if (e.record.text.empty() && KindComparesVersions(e.record.kind))
-      e.record.text = String(PeFileVersion(e.content));
-    if (e.content.size() > static_cast<size_t>(kMaxContentSize))
-      throw BuildError(PathToUtf8(f.source) + ": larger than 1 GiB, the most a file record holds");
+      e.record.text = String(PeFileVersion(ReadFileBytes(f.source)));
     entries.push_back(std::move(e));
     if (progress) progress->Advance(1);
   }

@@ -1,9 +1,15 @@
 // The archive writer: file records laid into one stream, cut into chunks (never inside
 // a record's 4-byte length prefix), each chunk stored plain or as a packed block, or the
 // whole stream coded as solid groups (the max level).
+//
+// The stream is never held whole: contents are read from their files in pieces while
+// the chunks (or solid groups) that hold them are made, and a chunk's bytes are let go
+// once it is packed. What the writer holds at a time is a few chunks or groups being
+// packed and the packed archive, whatever the number and the size of the files.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,10 +37,19 @@ struct ArchiveOutput {
   int64_t chunk_count = 0;
 };
 
-// One record: its fields and its content.
+// One record: its fields and its content, given as bytes or as a file read when the
+// archive is written.
 struct ArchiveEntry {
   FileRecord record;  // the fields; body and content members are ignored
   std::string content;
+  // When not empty, the content is this file's, which must still be source_size bytes
+  // long when it is read.
+  std::filesystem::path source;
+  int64_t source_size = 0;
+
+  int64_t ContentSize() const {
+    return source.empty() ? static_cast<int64_t>(content.size()) : source_size;
+  }
 };
 
 ArchiveOutput WriteArchive(const std::vector<ArchiveEntry>& entries, const ArchiveOptions& options,

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -105,12 +107,12 @@ int SolidGroupCount(int64_t stream_size, const SolidOptions& options) {
   return static_cast<int>(std::clamp<int64_t>(groups, 1, kMaxSolidGroups));
 }
 
-std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> stream,
+std::vector<std::vector<uint8_t>> EncodeSolidChunks(int64_t total,
                                                     const std::vector<int64_t>& record_starts,
                                                     const std::vector<bool>& group_may_start,
+                                                    const StreamLoader& load,
                                                     const SolidOptions& options,
                                                     ProgressSink* progress) {
-  const int64_t total = static_cast<int64_t>(stream.size());
   const int count = SolidGroupCount(total, options);
   std::vector<int64_t> sizes(record_starts.size());
   std::vector<bool> may_start(record_starts.size(), true);
@@ -132,25 +134,67 @@ std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> str
     groups.push_back(std::move(g));
   }
 
+  // Groups are taken in order; one waits while the groups in work hold the budget.
+  std::mutex mutex;
+  std::condition_variable budget_freed;
+  int64_t in_flight = 0;
+  bool failed = false;
+  auto acquire = [&](int64_t n) {
+    std::unique_lock lock(mutex);
+    budget_freed.wait(lock, [&] {
+      return failed || in_flight == 0 || options.bytes_in_flight <= 0 ||
+             in_flight + n <= options.bytes_in_flight;
+    });
+    in_flight += n;
+    return !failed;
+  };
+  auto release = [&](int64_t n) {
+    {
+      std::lock_guard lock(mutex);
+      in_flight -= n;
+    }
+    budget_freed.notify_all();
+  };
+
   std::atomic<int64_t> done{0};
   std::vector<std::exception_ptr> errors(groups.size());
-  std::atomic<size_t> next{0};
+  std::vector<std::vector<std::vector<uint8_t>>> group_chunks(groups.size());
+  std::mutex order;  // groups acquire their budget in index order
+  size_t next = 0;
   auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < groups.size();) {
+    for (;;) {
+      size_t i;
+      int64_t n;
+      {
+        std::lock_guard lock(order);
+        if (next >= groups.size()) return;
+        i = next++;
+        n = groups[i].end - groups[i].begin;
+        if (!acquire(n)) {
+          release(n);
+          return;
+        }
+      }
       try {
         Group& g = groups[i];
-        const int64_t n = g.end - g.begin;
+        const std::vector<uint8_t> input = load(g.begin, g.end);
         uint32_t dictionary = static_cast<uint32_t>(std::clamp<int64_t>(
             n, 4096, std::min<uint32_t>(options.dictionary, kMaxSolidDictionary)));
-        EncodeGroup(stream.subspan(static_cast<size_t>(g.begin), static_cast<size_t>(n)),
-                    dictionary, &g, &done);
+        EncodeGroup(input, dictionary, &g, &done);
+        CutGroup(g, static_cast<int>(i), input, record_starts, options.chunk_output,
+                 &group_chunks[i]);
+        g.stream = std::vector<uint8_t>();
       } catch (...) {
         errors[i] = std::current_exception();
+        std::lock_guard lock(mutex);
+        failed = true;
       }
+      release(n);
     }
   };
   unsigned threads = options.threads ? options.threads : std::thread::hardware_concurrency();
-  threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(groups.size()));
+  threads =
+      std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<size_t>(groups.size(), 1)));
   if (progress) progress->Stage("compressing", total);
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
@@ -172,11 +216,8 @@ std::vector<std::vector<uint8_t>> EncodeSolidChunks(std::span<const uint8_t> str
   }
 
   std::vector<std::vector<uint8_t>> chunks;
-  for (size_t i = 0; i < groups.size(); ++i) {
-    const Group& g = groups[i];
-    CutGroup(g, static_cast<int>(i),
-             stream.subspan(static_cast<size_t>(g.begin), static_cast<size_t>(g.end - g.begin)),
-             record_starts, options.chunk_output, &chunks);
+  for (std::vector<std::vector<uint8_t>>& part : group_chunks) {
+    for (std::vector<uint8_t>& chunk : part) chunks.push_back(std::move(chunk));
   }
   return chunks;
 }

@@ -2,11 +2,14 @@
 // comes out and is read back with the engine's own readers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "builder/assemble/build_installer.h"
 #include "builder/commands/inspect.h"
+#include "builder/encode/archive_writer.h"
 #include "builder/output/build_error.h"
 #include "builder/output/json.h"
 #include "builder/reader/installer_reader.h"
@@ -86,6 +89,58 @@ TEST(BuildInstaller, RoundTripsThroughTheEngineReaders) {
     EXPECT_EQ(r.sections.back().virtual_address,
               r.sections[r.sections.size() - 2].virtual_address + 0x1000);
   }
+}
+
+// Contents read from their files in pieces while the archive is written give the
+// archive that the same contents in memory give, at every level and across chunks; a
+// file that changes in size meanwhile fails the build instead of writing a bad record.
+TEST(WriteArchive, ContentsReadFromFilesGiveTheSameArchive) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("tess-streamed-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  std::vector<ArchiveEntry> in_memory = Entries();
+  std::string large;  // more than one read piece, not a multiple of 4
+  for (int i = 0; i < (1 << 20) + 3; ++i) large += static_cast<char>((i * 31) % 253);
+  in_memory.push_back({});
+  in_memory.back().record.name = "large.bin";
+  in_memory.back().content = large;
+  std::vector<ArchiveEntry> from_files;
+  for (size_t i = 0; i < in_memory.size(); ++i) {
+    ArchiveEntry e;
+    e.record = in_memory[i].record;
+    e.source = dir / std::to_string(i);
+    e.source_size = static_cast<int64_t>(in_memory[i].content.size());
+    std::ofstream(e.source, std::ios::binary) << in_memory[i].content;
+    from_files.push_back(std::move(e));
+  }
+  const std::pair<ChunkStorage, int64_t> cases[] = {{ChunkStorage::kStore, 1000},
+                                                    {ChunkStorage::kFast, 1000},
+                                                    {ChunkStorage::kBest, 64 << 10},
+                                                    {ChunkStorage::kMax, 64 << 10}};
+  for (const auto& [storage, chunk_size] : cases) {
+    SCOPED_TRACE(testing::Message() << int(storage) << " " << chunk_size);
+    ArchiveOptions options;
+    options.storage = storage;
+    options.chunk_size = chunk_size;
+    options.threads = 3;
+    options.solid.groups = 2;
+    const ArchiveOutput expected = WriteArchive(in_memory, options, nullptr);
+    const ArchiveOutput streamed = WriteArchive(from_files, options, nullptr);
+    EXPECT_EQ(streamed.data, expected.data);
+    EXPECT_EQ(streamed.content_sizes, expected.content_sizes);
+    EXPECT_EQ(streamed.chunk_count, expected.chunk_count);
+  }
+  for (const std::string& changed : {large.substr(1), large + "x"}) {
+    std::ofstream(from_files.back().source, std::ios::binary) << changed;
+    try {
+      WriteArchive(from_files, {}, nullptr);
+      ADD_FAILURE() << "a file that changed in size was packed";
+    } catch (const BuildError& e) {
+      EXPECT_NE(std::string(e.what()).find("changed in size"), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(BuildInstaller, StrippedUninstallerIsTheEngineByteForByte) {
