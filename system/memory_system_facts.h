@@ -25,6 +25,8 @@ class MemorySystemFacts : public SystemFacts {
   bool environment_fails = false;
   bool is_64bit_windows = false;
   bool is_nt_family = true;
+  std::map<std::string, String> long_names;  // by the path as asked for
+  Vector<String> known_folders;
 
   void SetEnvironment(const std::string& name, const String& value);
 
@@ -37,6 +39,11 @@ class MemorySystemFacts : public SystemFacts {
   bool Is64BitWindows() override { return is_64bit_windows; }
   bool IsNtFamily() override { return is_nt_family; }
   RegistryBackend& Registry() override { return registry_; }
+  String LongPathName(const String& path) override {
+    const auto found = long_names.find(path.str());
+    return found == long_names.end() ? String() : found->second;
+  }
+  Vector<String> KnownFolders() override { return known_folders; }
 
  private:
   RegistryBackend& registry_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/containers.h"
 #include "core/string.h"
 #include "system/registry.h"
 
@@ -61,6 +62,15 @@ class SystemFacts {
   virtual bool Is64BitWindows() = 0;
   virtual bool IsNtFamily() = 0;
   virtual RegistryBackend& Registry() = 0;
+  // GetLongPathNameW of an existing path ("|" UTF-8 in and out): short 8.3 names
+  // expanded; "" when the path does not exist or the call fails.
+  virtual String LongPathName(const String& path) {
+    (void)path;
+    return String();
+  }
+  // The paths of every known folder the system lists for the current user and the
+  // machine ("|" UTF-8); those it cannot resolve are left out.
+  virtual Vector<String> KnownFolders() { return {}; }
 };
 
 // The running system (Win32); on the host build a stand-in over the POSIX environment and

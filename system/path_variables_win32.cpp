@@ -1,5 +1,9 @@
 #include <windows.h>
+// After windows.h.
+#include <shlobj.h>
+#include <shobjidl.h>
 
+#include "core/wide_text.h"
 #include "system/dll_loading.h"
 #include "system/os_info.h"
 #include "system/path_variables.h"
@@ -60,6 +64,45 @@ class Win32SystemFacts : public SystemFacts {
   bool Is64BitWindows() override { return tess::Is64BitWindows(); }
   bool IsNtFamily() override { return tess::IsNtFamily(); }
   RegistryBackend& Registry() override { return DefaultRegistry(); }
+  String LongPathName(const String& path) override {
+    const std::wstring wide = ToWideText(path);
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD n = GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n >= buffer.size()) {
+      buffer.resize(n);
+      n = GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    }
+    if (n == 0 || n >= buffer.size()) return String();
+    buffer.resize(n);
+    return FromWideText(buffer);
+  }
+  // Every folder the known-folder manager lists, resolved for the current user.
+  Vector<String> KnownFolders() override {
+    Vector<String> folders;
+    IKnownFolderManager* manager = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IKnownFolderManager, reinterpret_cast<void**>(&manager)))) {
+      return folders;
+    }
+    KNOWNFOLDERID* ids = nullptr;
+    UINT count = 0;
+    if (SUCCEEDED(manager->GetFolderIds(&ids, &count)) && ids) {
+      for (UINT i = 0; i < count; ++i) {
+        // Asking for the profiles folder makes some shells store a default for it in the
+        // machine's registry; the profile list gives it without a write.
+        if (IsEqualGUID(ids[i], FOLDERID_UserProfiles)) continue;
+        PWSTR path = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(ids[i], KF_FLAG_DONT_VERIFY, nullptr, &path)) && path &&
+            path[0]) {
+          folders.Add(FromWideText(path));
+        }
+        CoTaskMemFree(path);
+      }
+      CoTaskMemFree(ids);
+    }
+    manager->Release();
+    return folders;
+  }
 };
 
 }  // namespace
