@@ -107,6 +107,9 @@ void PhaseFiles(InstallContext& context) {
   InstallFiles(job);
   flush();
   for (const String& line : components.registry_lines) context.registry_lines.Add(line);
+  for (const String& line : components.registry_data) {
+    context.uninstall_lines.registry_data.Add(line);
+  }
   for (const String& line : components.msi_lines) context.msi_lines.Add(line);
   context.product_fonts.Append(components.product_fonts);
   if (components.reboot_required) {

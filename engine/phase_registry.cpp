@@ -15,8 +15,12 @@ void PhaseRegistry(InstallContext& context) {
   RegistryItemsJob items(DefaultRegistry(), context.error_report);
   items.view_bits = setup.Bitness == 1 ? kViewKey64 : 0;
   items.expand = [](String& text) { ExpandPathVariables(text); };
+  items.creation_mark = AssociationCreationMark(setup.DisplayName);
   CreateProductKey(items, setup.ProductRegistry);
   WriteRegistryItems(items, setup.RegistryItems);
+  for (const WrittenValue& value : items.written) {
+    context.uninstall_lines.registry_data.Add(FormatWrittenValue(value));
+  }
 
   if (setup.FileAssociations.empty()) return;
   AssociationJob associations(DefaultRegistry(), context.error_report);

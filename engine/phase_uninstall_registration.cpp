@@ -173,6 +173,7 @@ void PhaseUninstallRegistration(InstallContext& context) {
   for (const String& line : context.uninstall_lines.inf_lines) record.inf_lines.Add(line);
   for (const String& line : context.uninstall_lines.msi_lines) record.msi_lines.Add(line);
   for (const String& line : context.uninstall_lines.registry_lines) record.registry_lines.Add(line);
+  record.registry_data = context.uninstall_lines.registry_data;
   MessageText message = [&context](int32_t number) {
     return context.setup.Languages.LookupMessage(number);
   };

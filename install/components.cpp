@@ -2,6 +2,7 @@
 
 #include "core/system_error.h"
 #include "install/product_registration.h"
+#include "install/registry_items.h"
 #include "system/path.h"
 
 namespace tess {
@@ -36,7 +37,14 @@ void RegisterApplet(ComponentJob& job, const String& path, const String& name) {
   if (key.Open(RegistryRoot::kLocalMachine, kAppletsKey, 0, Rights(job)) != kRegOpenFailed &&
       WritePathValue(key, applet, path)) {
     job.log.Append("OK\r\n");
-    job.registry_lines.Add(String("\\HKLM\\") + kAppletsKey + "\\" + applet);
+    const String key_path = String("\\HKLM\\") + kAppletsKey;
+    job.registry_lines.Add(key_path + "\\" + applet);
+    WrittenValue written;
+    written.key_path = key_path;
+    written.name = applet;
+    if (key.ReadRaw(applet, &written.type, &written.data)) {
+      job.registry_data.Add(FormatWrittenValue(written));
+    }
   } else {
     job.log.Append("FAILED!\r\n" + SystemErrorText(key.last_error()) + "\r\n\r\n");
   }

@@ -36,6 +36,7 @@ struct ComponentJob {
   // Out, for the uninstall record and the product's Uninstall key.
   String log;
   Array<String> registry_lines;  // applet values
+  Array<String> registry_data;   // what they hold (FormatWrittenValue lines)
   Array<String> msi_lines;       // "\"path\",level"
   Array<String> inf_lines;
   String product_fonts;  // "\"title\" \"file\" " per font

@@ -98,8 +98,8 @@ DeletionOutcome RunFileDeletions(Array<FileDeletion>& records, bool installation
     }
     bool done = false;
     if ((record.flags & mask) != 0) {
-      const Array<String> targets = FindDeletionTargets(
-          fs, record.pattern, services.install_dir, services.expand_environment);
+      const Array<String> targets = FindDeletionTargets(fs, record.pattern, services.install_dir,
+                                                        services.expand_environment);
       for (const String& path : targets) {
         FileInfo info;
         if (fs.GetInfo(path, &info) != syserr::kSuccess) continue;
@@ -107,6 +107,7 @@ DeletionOutcome RunFileDeletions(Array<FileDeletion>& records, bool installation
             EvaluateDeletionCondition(record.condition, record.value, info.size, info.last_write);
         if (condition == ConditionResult::kInvalidDate) ReportCorrupt(kCorruptDeletionDate);
         if (condition == ConditionResult::kKeep) continue;
+        if (services.may_delete && !services.may_delete(path)) continue;
 
         outcome.attempted = true;
         ClearFileAttributes(fs, path, kAttrReadOnly | kAttrHidden | kAttrSystem);

@@ -93,8 +93,7 @@ using ExpandEnvironmentFn = std::function<String(const String& text)>;
 // The existing files a pattern names, each once (compared with ASCII letters
 // lower-cased), in the order found; folders in a listing are never matched, and
 // reparse points (junctions, links) are not followed into.
-Array<String> FindDeletionTargets(FileSystem& fs, const String& pattern,
-                                  const String& install_dir,
+Array<String> FindDeletionTargets(FileSystem& fs, const String& pattern, const String& install_dir,
                                   const ExpandEnvironmentFn& expand_environment);
 
 struct DeletionServices {
@@ -104,7 +103,9 @@ struct DeletionServices {
   std::function<String(const String& text)> expand_path_variables;
   ExpandEnvironmentFn expand_environment;  // null: no environment expansion
   InstallLog* log = nullptr;               // installation only
-  ErrorReport* report = nullptr;           // installation only
+  // Asked before each file is deleted; false keeps it. Null: every match may go.
+  std::function<bool(const String& path)> may_delete;
+  ErrorReport* report = nullptr;  // installation only
 };
 
 struct DeletionOutcome {

@@ -41,6 +41,7 @@ struct AssociationRemoval {
   const String& backup_name;
   PathList restored;          // paths below the classes root
   bool type_existed = false;  // the current line's type key is not the product's own
+  String mark;                // the product's creation mark
 };
 
 // Puts a non-blank backup back as the open key (at `path`)'s default value and deletes
@@ -66,10 +67,13 @@ bool OnlyDefaultLeft(RegistryKey& key, const String& also = String()) {
   return true;
 }
 
-// Deletes the open key's subkey `name` when only its default value is left.
-bool DeleteIfOnlyDefault(RegistryKey& parent, const String& name) {
+// Deletes the open key's subkey `name` when only its default value (and the creation
+// mark) is left. Below a type that existed before the installation, only a subkey that
+// carries the mark is the product's: the type's own verbs and commands stay.
+bool DeleteIfOnlyDefault(AssociationRemoval& r, RegistryKey& parent, const String& name) {
   if (parent.OpenSubkey(name, kRegOpenExisting, kRightsReadWrite) == kRegOpenFailed) return false;
-  const bool remove = OnlyDefaultLeft(parent);
+  const bool own = !r.type_existed || parent.ValueExists(r.mark);
+  const bool remove = own && OnlyDefaultLeft(parent, r.mark);
   parent.Close();
   return remove && parent.DeleteKey(name) == kRegDeleted;
 }
@@ -97,7 +101,7 @@ bool RestoreOrDelete(AssociationRemoval& r, RegistryKey& parent, const String& p
   if (parent.OpenSubkey(name, kRegOpenExisting, kRightsReadWrite) == kRegOpenFailed) return true;
   const bool restored = RestoreBackup(r, parent, parent_path + "\\" + name);
   parent.Close();
-  return !restored && DeleteIfOnlyDefault(parent, name);
+  return !restored && DeleteIfOnlyDefault(r, parent, name);
 }
 
 bool KeyExists(RegistryBackend& registry, const String& path) {
@@ -142,7 +146,7 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
       kRegOpenFailed) {
     return;
   }
-  const String mark = CreationMarkName(r.backup_name);
+  const String& mark = r.mark;
   r.type_existed = !key.ValueExists(mark);
   RestoreBackup(r, key, type);
   RestoreOrDeleteIcon(r, key, type, mark);
@@ -156,7 +160,7 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
       const bool verb_restored = RestoreBackup(r, key, verb_path);
       const bool command_gone = RestoreOrDelete(r, key, verb_path, "command");
       key.Close();
-      verb_gone = !verb_restored && command_gone && DeleteIfOnlyDefault(key, verb);
+      verb_gone = !verb_restored && command_gone && DeleteIfOnlyDefault(r, key, verb);
     }
     // The default verb we set points nowhere once the verb is gone.
     if (!shell_restored && verb_gone && key.ReadString("").EqualsNoCase(verb.c_str())) {
@@ -164,9 +168,11 @@ void RemoveFileAssociation(AssociationRemoval& r, const String& extension, const
     }
     key.Close();
     if (key.OpenSubkey("shell", kRegOpenExisting, kRightsReadWrite) != kRegOpenFailed) {
-      const bool empty = key.IsEmpty();
+      const bool own = !r.type_existed || key.ValueExists(mark);
+      const bool empty =
+          own && !key.HasSubkeys() && OnlyDefaultLeft(key, mark) && key.ReadString("").empty();
       key.Close();
-      if (empty) key.DeleteKey("shell", kRegDeleteOnlyIfEmpty);
+      if (empty) key.DeleteKey("shell");
     }
   }
   // Only a type key this product created goes, once nothing but its description and
@@ -196,6 +202,10 @@ bool ReplaceDefault(RegistryKey& key, const String& path, PathList& written,
 }
 
 }  // namespace
+
+String AssociationCreationMark(const String& display_name) {
+  return CreationMarkName(AssociationBackupName(display_name));
+}
 
 String AssociationBackupName(const String& display_name) {
   String name;
@@ -264,11 +274,19 @@ Array<String> MakeFileAssociations(AssociationJob& job, const Array<FileAssociat
         key.Close();
       }
       const String shell = type + "\\shell";
-      if (key.OpenSubkey("shell", 0, kRightsReadWrite)) {
+      // Keys added below a type that is not the product's own carry the creation mark,
+      // as the icon key does: the removal deletes only those, never the type's own.
+      const String mark = CreationMarkName(job.backup_name);
+      auto open_marked = [&key, &mark, own_type](const String& name) {
+        const int opened = key.OpenSubkey(name, 0, kRightsReadWrite);
+        if (opened == kRegOpenedCreated && !own_type) key.WriteString(mark, "1");
+        return opened != kRegOpenFailed;
+      };
+      if (open_marked("shell")) {
         if (a.flags & 1) ReplaceDefault(key, shell, written, job.backup_name, a.verb);
-        if (key.OpenSubkey(a.verb, 0, kRightsReadWrite)) {
+        if (open_marked(a.verb)) {
           ReplaceDefault(key, shell + "\\" + a.verb, written, job.backup_name, a.verb_text);
-          if (key.OpenSubkey("command", 0, kRightsReadWrite)) {
+          if (open_marked("command")) {
             String command = a.command;
             if (job.expand) job.expand(command);
             made = ReplaceDefault(key, shell + "\\" + a.verb + "\\command", written,
@@ -303,6 +321,7 @@ void RemoveFileAssociations(RegistryBackend& registry, const Array<String>& line
   // Undone in the reverse order of making: a later association of the same type kept
   // what an earlier one wrote as its backup.
   AssociationRemoval removal(registry, backup_name);
+  removal.mark = CreationMarkName(backup_name);
   for (int32_t i = list.size() - 1; i >= 0; --i) {
     RemoveFileAssociation(removal, list[i].extension, list[i].type, list[i].verb);
   }

@@ -22,6 +22,10 @@ namespace tess {
 // display name and " Backup", without backslashes, CR, LF and TAB.
 String AssociationBackupName(const String& display_name);
 
+// The value that marks a class key as created by this product's installation (the
+// display name and " Created"): removal deletes only class keys that carry it.
+String AssociationCreationMark(const String& display_name);
+
 struct AssociationJob {
   AssociationJob(RegistryBackend& backend, ErrorReport& error_report)
       : registry(backend), errors(error_report) {}

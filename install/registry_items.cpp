@@ -69,7 +69,71 @@ Array<String> Components(const String& path) {
 
 bool Is(const String& part, const char* name) { return part.EqualsNoCase(name); }
 
+String HexText(const String& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  String text;
+  for (int32_t i = 0; i < bytes.length(); ++i) {
+    const uint8_t b = bytes.ByteAt(i);
+    text.Append(kDigits[b >> 4]).Append(kDigits[b & 15]);
+  }
+  return text;
+}
+
+// A class key: below Software\Classes of a hive, or of the classes root.
+bool IsClassKeyPath(const String& path) {
+  RegistryRoot root = RegistryRoot::kLocalMachine;
+  String rest;
+  if (!ParseRootName(path, &root, &rest)) return false;
+  if (root == RegistryRoot::kClassesRoot) return true;
+  Array<String> parts = Components(rest);
+  if (root == RegistryRoot::kUsers && !parts.empty()) parts.RemoveAt(0);
+  return parts.Count() >= 3 && Is(parts[0], "Software") && Is(parts[1], "Classes");
+}
+
+// Records what the open key's value now holds, as the system stored it.
+void RecordWritten(RegistryItemsJob& job, RegistryKey& key, const String& path,
+                   const String& name) {
+  WrittenValue value;
+  value.key_path = path;
+  value.name = name;
+  if (key.ReadRaw(name, &value.type, &value.data)) job.written.Add(std::move(value));
+}
+
 }  // namespace
+
+String FormatWrittenValue(const WrittenValue& value) {
+  return ComposeCsvLine(
+      {value.key_path, value.name, String::Format("%u", value.type), HexText(value.data)});
+}
+
+bool ParseWrittenValue(const String& line, WrittenValue* value) {
+  const Array<String> fields = ReadCsvRecord(line);
+  if (fields.Count() != 4 || fields[0].empty() || fields[3].length() % 2 != 0) return false;
+  for (int32_t i = 0; i < fields[2].length(); ++i) {
+    if (fields[2][i] < '0' || fields[2][i] > '9') return false;
+  }
+  for (int32_t i = 0; i < fields[3].length(); ++i) {
+    if (!IsHexDigit(fields[3][i])) return false;
+  }
+  value->key_path = fields[0];
+  value->name = fields[1];
+  value->type = static_cast<uint32_t>(fields[2].ToInt64());
+  value->data.Clear();
+  for (int32_t i = 0; i < fields[3].length(); i += 2) {
+    value->data.Append(static_cast<char>(HexValue(fields[3][i]) * 16 + HexValue(fields[3][i + 1])));
+  }
+  return true;
+}
+
+const WrittenValue* FindWrittenValue(const Array<WrittenValue>& values, const String& key_path,
+                                     const String& name) {
+  for (const WrittenValue& value : values) {
+    if (value.key_path.EqualsNoCase(key_path.c_str()) && value.name.EqualsNoCase(name.c_str())) {
+      return &value;
+    }
+  }
+  return nullptr;
+}
 
 Array<RegistryItemRecord> ReadRegistryItemRecords(const String& text) {
   Array<RegistryItemRecord> records;
@@ -145,7 +209,10 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
         CreateKeyInProfiles(job.registry, path.Mid(6), job.view_bits);
       } else {
         RegistryKey key(job.registry);
-        key.OpenPath(path, 0, rights);
+        if (key.OpenPath(path, 0, rights) == kRegOpenedCreated && !job.creation_mark.empty() &&
+            IsClassKeyPath(path)) {
+          key.WriteString(job.creation_mark, "1");
+        }
       }
       continue;
     }
@@ -159,7 +226,10 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
     const uint32_t type = static_cast<uint32_t>(fields[2].ToInt());
     const String bytes = RegistryItemBytes(type, fields[3], job.expand);
     if (IsAllUsersPath(path)) {
-      WriteRawInProfiles(job.registry, path.Mid(6), name, type, bytes, job.view_bits);
+      if (WriteRawInProfiles(job.registry, path.Mid(6), name, type, bytes, job.view_bits)) {
+        // Every profile got the same bytes.
+        job.written.Add({path, name, type, bytes});
+      }
       continue;
     }
     RegistryKey key(job.registry);
@@ -170,7 +240,9 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
     if (!key.WriteRaw(name, type, bytes)) {
       job.errors.Append("Failed to create registry value \"" + name +
                         "\": " + SystemErrorText(key.last_error()) + "\r\n");
+      continue;
     }
+    RecordWritten(job, key, path, name);
   }
 }
 
@@ -199,7 +271,8 @@ bool IsSharedSystemKey(RegistryRoot root, const String& path) {
 }
 
 void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text,
-                         RegistryKeyGuard removable) {
+                         const RegistryKeyGuard& removable,
+                         const RegistryValueGuard& value_removable) {
   const uint32_t view = view_bits & kViewBits;
   auto allowed = [removable](RegistryRoot root, const String& path) {
     return removable ? removable(root, path) : !IsSharedSystemKey(root, path);
@@ -225,11 +298,29 @@ void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const St
     if (fields.Count() != 6 || fields[5].Equals("1")) continue;
     const String& path = fields[0];
     if (IsAllUsersPath(path)) {
-      DeleteValueInProfiles(registry, path.Mid(6), fields[1], 0, view);
+      if (!value_removable) {
+        DeleteValueInProfiles(registry, path.Mid(6), fields[1], 0, view);
+        continue;
+      }
+      const String rest = path.Mid(6);
+      ForEachUserProfile(registry, view, [&](RegistryKey& profile) {
+        if (profile.OpenSubkey(rest, kRegOpenExisting, kRightsReadWrite | view) == kRegOpenFailed) {
+          return true;
+        }
+        if (profile.ValueExists(fields[1]) && value_removable(profile, path, fields[1])) {
+          profile.DeleteValue(fields[1]);
+        }
+        profile.Close();
+        return true;
+      });
       continue;
     }
     RegistryKey key(registry);
     if (key.OpenPath(path, kRegOpenExisting, kRightsReadWrite | view) == kRegOpenFailed) continue;
+    if (value_removable &&
+        (!key.ValueExists(fields[1]) || !value_removable(key, path, fields[1]))) {
+      continue;
+    }
     key.DeleteValue(fields[1]);
   }
 }

@@ -38,6 +38,23 @@ Array<RegistryItemRecord> ReadRegistryItemRecords(const String& text);
 String RegistryItemBytes(uint32_t type, const String& data,
                          const std::function<void(String&)>& expand);
 
+// What an installation wrote into one value: the removal's proof that the value is the
+// product's. A line of "Uninstall.DAT" holds the key path as the record gave it (root
+// prefix, "\HKAU\" for every profile), the value's name, its type and its bytes as
+// hexadecimal pairs, comma-separated.
+struct WrittenValue {
+  String key_path;
+  String name;
+  uint32_t type = 0;
+  String data;
+};
+String FormatWrittenValue(const WrittenValue& value);
+// False for a line that is not of that form.
+bool ParseWrittenValue(const String& line, WrittenValue* value);
+// The entry for a key path and value name (letter case ignored); null when none.
+const WrittenValue* FindWrittenValue(const Array<WrittenValue>& values, const String& key_path,
+                                     const String& name);
+
 struct RegistryItemsJob {
   RegistryItemsJob(RegistryBackend& backend, ErrorReport& error_report)
       : registry(backend), errors(error_report) {}
@@ -45,6 +62,11 @@ struct RegistryItemsJob {
   ErrorReport& errors;
   uint32_t view_bits = 0;  // kViewKey64 for a 64-bit product
   std::function<void(String&)> expand;
+  // Written into every class key (below Software\Classes or HKCR) that a key record
+  // creates, so that the removal can tell it from a key that was there before.
+  String creation_mark;
+  // Every value the items wrote, with what was written.
+  Array<WrittenValue> written;
 };
 
 // Creates "Software\<name>" in every user profile and in HKLM (the machine key lets
@@ -58,14 +80,20 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text);
 
 // Whether a key (path without root prefix) may be deleted with its tree; paths of
 // "\HKAU\" records are asked with the current user's root.
-using RegistryKeyGuard = bool (*)(RegistryRoot root, const String& path);
+using RegistryKeyGuard = std::function<bool(RegistryRoot root, const String& path)>;
+// Asked with the value's key open (in each profile for "\HKAU\") before a value record
+// deletes the value; `key_path` is the record's. False keeps the value.
+using RegistryValueGuard =
+    std::function<bool(RegistryKey& key, const String& key_path, const String& name)>;
 
 // Deletes what the item text created: key records with their tree, value records
 // unless marked to be kept. A key record is only deleted when it lies at least two
 // levels below its root and the guard allows it; without a guard, when it is no shared
-// system key (see IsSharedSystemKey).
+// system key (see IsSharedSystemKey). A value goes only where `value_removable` (when
+// given) allows it.
 void RemoveRegistryItems(RegistryBackend& registry, uint32_t view_bits, const String& item_text,
-                         RegistryKeyGuard removable = nullptr);
+                         const RegistryKeyGuard& removable = nullptr,
+                         const RegistryValueGuard& value_removable = nullptr);
 
 // Keys that belong to the system or to every program, never deleted with a tree on a
 // package's word: a root, "Software", "Software\Classes", "Software\Microsoft" and

@@ -6,8 +6,12 @@
 //   then, each only when it has content and each after a blank line: "[AutoClose]"
 //   (CSV: class pattern, title pattern, program name, action), "[Associations]"
 //   ("extension~!~type name~!~verb"), "[Firewall]", "[INF]", "[MSI]" ("\"path\",level"),
-//   "[Registry]" (full value paths), "[Registry2]" (the package's registry item text)
-//   and "[ConditionalDelete]" (CSV: pattern, condition, value, flags).
+//   "[Registry]" (full value paths), "[Registry2]" (the package's registry item text),
+//   "[RegistryData]" (CSV: key path, value name, type, hexadecimal bytes: what the
+//   installation wrote into each value, so that the removal deletes a value only while
+//   it holds that) and "[ConditionalDelete]" (CSV: pattern, condition, value, flags).
+//   Records written before "[RegistryData]" existed have none; their values are judged
+//   by the key rules alone.
 // The section names and the message numbers are part of the stored format: files
 // written by earlier installations are read back by later uninstallers.
 #pragma once
@@ -41,6 +45,7 @@ inline constexpr char kSectionInf[] = "[INF]";
 inline constexpr char kSectionMsi[] = "[MSI]";
 inline constexpr char kSectionRegistry[] = "[Registry]";
 inline constexpr char kSectionRegistry2[] = "[Registry2]";
+inline constexpr char kSectionRegistryData[] = "[RegistryData]";
 inline constexpr char kSectionConditionalDelete[] = "[ConditionalDelete]";
 
 // The separator between the parts of an association line.
@@ -57,6 +62,7 @@ struct UninstallRecord {
   Array<String> msi_lines;           // "\"package path\",user-interface level"
   Array<String> registry_lines;      // full value paths to delete
   String registry_items;             // the package's registry item text as it stands
+  Array<String> registry_data;       // FormatWrittenValue lines (install/registry_items.h)
   Array<FileDeletion> deletions;     // those flagged for uninstallation are saved
 };
 
@@ -68,8 +74,9 @@ struct UninstallLines {
   Array<String> inf_lines;
   Array<String> msi_lines;
   Array<String> registry_lines;
-  String product_fonts;  // "ProductFonts": quoted name and file name pairs
-  String shared_files;   // "SharedFiles": quoted paths with their markers, ";"-separated
+  Array<String> registry_data;  // what was written into values (FormatWrittenValue)
+  String product_fonts;         // "ProductFonts": quoted name and file name pairs
+  String shared_files;          // "SharedFiles": quoted paths with their markers, ";"-separated
 };
 
 // "extension~!~type name~!~verb".

@@ -18,6 +18,7 @@ enum class Section {
   kInf,
   kRegistry,
   kRegistry2,
+  kRegistryData,
   kMsi,
   kConditionalDelete,
 };
@@ -35,6 +36,7 @@ constexpr SectionName kSections[] = {
     {kSectionInf, Section::kInf},
     {kSectionRegistry, Section::kRegistry},
     {kSectionRegistry2, Section::kRegistry2},
+    {kSectionRegistryData, Section::kRegistryData},
     {kSectionMsi, Section::kMsi},
     {kSectionConditionalDelete, Section::kConditionalDelete},
 };
@@ -216,6 +218,9 @@ UninstallDatContents ReadUninstallDat(const String& text) {
           out.registry_items.Append(trimmed);
           out.registry_items.Append("\r\n");
         }
+        break;
+      case Section::kRegistryData:
+        if (!empty) out.registry_data.Add(trimmed);
         break;
       case Section::kConditionalDelete:
         if (!empty) ReadDeletion(trimmed, out);

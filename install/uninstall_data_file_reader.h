@@ -33,6 +33,7 @@ struct UninstallDatContents {
   Array<String> registry_lines;
   Array<String> msi_lines;
   String registry_items;  // the trimmed lines, each followed by CR LF
+  Array<String> registry_data;
   Array<FileDeletion> deletions;
 };
 

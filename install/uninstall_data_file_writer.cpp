@@ -90,6 +90,7 @@ String ComposeUninstallDat(const UninstallRecord& record, const MessageText& mes
     AppendSectionHeader(out, kSectionRegistry2);
     out.Append(record.registry_items);
   }
+  AppendLineSection(out, kSectionRegistryData, record.registry_data);
   AppendDeletions(out, record.deletions);
   return out;
 }

@@ -137,6 +137,8 @@ struct Removal {
   bool reboot_required = false;  // a removal step needs the system restarted
   // The pending reboot-time operations to prune of deleted files (none: not pruned).
   class PendingOperationsStore* pending = nullptr;
+  // What the guards kept although the record named it, one log line each.
+  Array<String> refusals;
 
   bool Flag(int bit) const { return (product_flags >> bit) & 1; }
   bool Flag2(int bit) const { return (product_flags2 >> bit) & 1; }
@@ -146,6 +148,8 @@ struct Removal {
   String MessageWith(int32_t number, const String& argument) const;
   // A status line with the pacing delay's fresh start.
   void Status(int32_t message, int percent);
+  // Notes that a guard kept `what` (a path, key or value) and why.
+  void Refuse(const String& what, const String& why);
   // Rights for the product's own keys: read and write, in the installation's view.
   uint32_t ProductKeyRights() const { return kRightsReadWrite | (is_64bit ? kViewKey64 : 0); }
   uint32_t ViewBits() const { return is_64bit ? kViewKey64 : 0; }
@@ -206,6 +210,10 @@ bool InstallDirTreeRemovable(Removal& removal);
 void RemoveInstallDirTree(Removal& removal);
 // Rewrites "Uninstall.DAT" with what is left; a failure goes to the report.
 void RewriteUninstallDat(Removal& removal);
+// The file the refusals of a run go to: "<product> removal.log" in the temporary folder.
+String RemovalLogPath(Removal& removal);
+// Writes the run's refusals to that file (nothing when there were none).
+void WriteRemovalLog(Removal& removal);
 
 // The whole removal in its order; true when everything was removed.
 bool RemoveProduct(Removal& removal);

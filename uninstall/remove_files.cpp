@@ -3,6 +3,7 @@
 #include "install/conditional_deletions.h"
 #include "system/reboot_ops.h"
 #include "uninstall/removal.h"
+#include "uninstall/removal_guards.h"
 
 namespace tess {
 namespace {
@@ -18,6 +19,7 @@ bool IsKeptPackage(const Removal& r, const String& path) {
 }  // namespace
 
 void RemoveFiles(Removal& r) {
+  const FolderGuard guard(r.facts);
   const Array<String>& lines = r.dat.body_lines;
   const int32_t count = lines.size();
   for (int32_t i = 0; i < count; ++i) {
@@ -29,6 +31,11 @@ void RemoveFiles(Removal& r) {
     }
     r.ui.ShowFile(line);
     r.ui.SetProgress(11 + static_cast<int>(81.0 * i / count));
+    // The system's own files are removed only through the shared-file counts.
+    if (guard.IsProtectedFile(line)) {
+      r.Refuse(line, "a file of the Windows folder or a relative path");
+      continue;
+    }
     if (!FileExists(r.fs, line)) continue;
     // A package whose removal failed is what the next run removes it with: it stays
     // listed with its line.
@@ -56,6 +63,12 @@ void RunUninstallDeletions(Removal& r) {
   DeletionServices services;
   services.fs = &r.fs;
   services.install_dir = r.install_dir;
+  const FolderGuard guard(r.facts);
+  services.may_delete = [&r, &guard](const String& path) {
+    if (!guard.IsProtectedFile(path)) return true;
+    r.Refuse(path, "a file of the Windows folder named by a conditional deletion");
+    return false;
+  };
   services.expand_path_variables = [&r](const String& text) {
     String expanded = text;
     ExpandPathVariables(expanded, r.facts, r.path_context);

@@ -26,11 +26,16 @@ void DeleteThumbnailCache(Removal& r, const String& folder) {
 
 // Removes the folder and then its empty parents, up to `levels` folders, stopping at the
 // first one that cannot or may not be removed, or at `stop` (never removed).
-void RemoveEmptyChain(Removal& r, String folder, const Vector<String>& shell_folders,
-                      const String& stop, int32_t levels, bool clean_thumbnails) {
+void RemoveEmptyChain(Removal& r, String folder, const FolderGuard& guard, const String& stop,
+                      int32_t levels, bool clean_thumbnails) {
+  const String comparable_stop = ComparablePath(r.facts, stop);
   for (int32_t i = 0; i < levels && !folder.empty(); ++i) {
-    if (!stop.empty() && SamePathIgnoringCase(folder, stop)) return;
-    if (IsProtectedFolder(folder, shell_folders)) return;
+    if (!stop.empty() && ComparablePath(r.facts, folder) == comparable_stop) return;
+    if (guard.IsProtectedFolder(folder)) {
+      // Climbing up to a protected folder is the walk's normal end; naming one is not.
+      if (i == 0) r.Refuse(folder, "a folder of the system or of a profile, or a root");
+      return;
+    }
     if (clean_thumbnails) DeleteThumbnailCache(r, folder);
     if (folder.length() <= 3 || r.fs.RemoveFolder(folder) != 0) return;
     String parent = ParentFolder(folder);
@@ -66,14 +71,14 @@ void RemoveFolders(Removal& r) {
   Array<String> folders = r.folders;
   std::stable_sort(folders.begin(), folders.end(),
                    [](const String& a, const String& b) { return a.length() > b.length(); });
-  const Vector<String> shell_folders = ShellFoldersOf(r.facts);
+  const FolderGuard guard(r.facts);
   for (const String& folder : folders) {
     r.ui.ShowFile(folder);
-    RemoveEmptyChain(r, folder, shell_folders, r.install_dir, 0x7FFFFFFF, true);
+    RemoveEmptyChain(r, folder, guard, r.install_dir, 0x7FFFFFFF, true);
     // A folder that still holds a file that could not be removed stays listed, so that a
     // later run removes it with the file.
     if (!SamePathIgnoringCase(folder, r.install_dir) && FolderExists(r.fs, folder) &&
-        !IsProtectedFolder(folder, shell_folders)) {
+        !guard.IsProtectedFolder(folder)) {
       r.left.RecordUninstallPath(folder, UninstallPathKind::kFolder);
     }
   }
@@ -90,8 +95,8 @@ void RemoveStartMenuFolder(Removal& r) {
   if (name.IsBlank()) return;
   const String programs = StartMenuProgramsFolder(r);
   if (programs.empty()) return;
-  RemoveEmptyChain(r, JoinPath(programs, name), ShellFoldersOf(r.facts), String(),
-                   kMaxStartMenuLevels, false);
+  RemoveEmptyChain(r, JoinPath(programs, name), FolderGuard(r.facts), String(), kMaxStartMenuLevels,
+                   false);
   r.ui.PacingDelay(600);
 }
 
@@ -106,7 +111,11 @@ bool InstallDirTreeRemovable(Removal& r) {
       SamePathIgnoringCase(r.install_dir, variables.WinDir())) {
     return false;
   }
-  return !IsProtectedFolder(r.install_dir, ShellFoldersOf(r.facts));
+  if (FolderGuard(r.facts).IsProtectedFolder(r.install_dir)) {
+    r.Refuse(r.install_dir, "a folder of the system or of a profile, or a root");
+    return false;
+  }
+  return true;
 }
 
 void RemoveInstallDirTree(Removal& r) {

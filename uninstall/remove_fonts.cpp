@@ -29,8 +29,14 @@ void RemoveFonts(Removal& r) {
       key.DeleteValue(name);
     }
     r.system.RemoveFontFile(file);
-    const String path = JoinPath(font_dir, FileNamePart(file));
-    if (!font_dir.empty() && FileExists(r.fs, path)) {
+    // Only a file of the fonts folder itself: the name's last component, never one that
+    // climbs out with "..", whichever separator the record used.
+    const String file_name = LastPathComponent(FileNamePart(file));
+    const String path = JoinPath(font_dir, file_name);
+    const String trimmed = String(file_name).Trim();
+    if (trimmed.empty() || trimmed.Equals(".") || trimmed.Equals("..")) {
+      r.Refuse(file, "a font file name that is no plain name");
+    } else if (!font_dir.empty() && FileExists(r.fs, path)) {
       ClearFileAttributes(r.fs, path, kAttrReadOnly);
       r.fs.RemoveFile(path);
     }

@@ -5,6 +5,7 @@
 #include "system/path.h"
 #include "ui/message_box.h"
 #include "uninstall/removal.h"
+#include "uninstall/removal_guards.h"
 
 namespace tess {
 namespace {
@@ -34,6 +35,7 @@ void RewriteUninstallDat(Removal& r) {
   record.auto_close = r.dat.auto_close;
   record.msi_lines = r.msi_left;
   record.registry_items = r.dat.registry_items;
+  record.registry_data = r.dat.registry_data;
   record.deletions = r.dat.deletions;
   MessageText message = [&r](int32_t number) { return r.Message(number); };
   if (!WriteUninstallDat(r.fs, r.uninstall_folder, record, message)) {
@@ -95,7 +97,9 @@ bool RemoveProduct(Removal& r) {
   RemoveInfLines(r);
   RemoveInstallDirTree(r);
   r.ui.SetProgress(98);
-  if (!shared_path.empty() && IsAbsolutePath(shared_path)) r.fs.RemoveFolder(shared_path);
+  if (!shared_path.empty() && !FolderGuard(r.facts).IsProtectedFolder(shared_path)) {
+    r.fs.RemoveFolder(shared_path);
+  }
 
   const bool complete = r.report.empty();
   if (complete) {
@@ -121,6 +125,7 @@ bool RemoveProduct(Removal& r) {
     }
   }
   r.key.CloseAll();
+  WriteRemovalLog(r);
   r.system.NotifyFolderChanged(StartMenuProgramsFolder(r));
   r.ui.SetProgress(100);
   if (r.Flag(51)) {

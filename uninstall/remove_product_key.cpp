@@ -28,13 +28,18 @@ void DeleteWithEmptyParents(RegistryKey& root, const String& path) {
 }  // namespace
 
 void RemoveProductKey(Removal& r) {
-  String name = r.key.ReadString("ProductRegistry");
-  name.Trim();
-  while (name.StartsWith('\\')) name.Delete(0, 1);
-  while (name.EndsWith('\\')) name.Truncate(name.length() - 1);
-  if (name.empty()) return;
-  const String path = "Software\\" + name;
-  if (IsRemovableRegistryKey(RegistryRoot::kLocalMachine, path)) {
+  String path = "Software";
+  for (const String& part : r.key.ReadString("ProductRegistry").Split('\\')) {
+    String trimmed = part;
+    trimmed.Trim();
+    if (!trimmed.empty()) path.Append('\\').Append(trimmed);
+  }
+  if (path.Equals("Software")) return;
+  KeyGuard guard = KeyGuardOf(r);
+  const String refusal = guard.Refusal(RegistryRoot::kLocalMachine, path);
+  if (!refusal.empty()) {
+    r.Refuse("the product key " + path, refusal);
+  } else {
     RegistryKey machine(r.registry);
     if (machine.Open(RegistryRoot::kLocalMachine, String(), kRegOpenExisting,
                      kRightsFull | r.ViewBits())) {

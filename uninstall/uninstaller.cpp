@@ -130,6 +130,14 @@ void RequestNotifyAddress(InstallContext& context, const String& address) {
 void StartSelfDeletion(InstallContext& context) {
   if (!context.uninstall_run) return;
   Removal& removal = context.uninstall_run->removal;
+  // A record whose uninstaller is a file of the Windows folder names no uninstaller of
+  // ours: nothing is deleted.
+  if (!removal.registered_uninstaller.empty() &&
+      FolderGuard(removal.facts).IsProtectedFile(removal.registered_uninstaller)) {
+    removal.Refuse(removal.registered_uninstaller, "an uninstaller path in the Windows folder");
+    WriteRemovalLog(removal);
+    return;
+  }
   const Array<String> folders = FoldersAfterUninstaller(
       removal.install_dir, removal.uninstall_subdir, ShellFoldersOf(removal.facts));
   // Another copy of the engine (a downloaded setup.exe run with /u:) is not the file to

@@ -197,5 +197,29 @@ TEST_F(AssociationsTest, ExistingTypeIsExtendedButNotRenamed) {
   EXPECT_EQ(All(), before);
 }
 
+// A line naming a type of the system that the installation never touched (a damaged
+// or forged record) takes nothing from it; a verb the installation added to that type
+// goes, the type's own verbs and commands stay.
+TEST_F(AssociationsTest, TheVerbsAndCommandsOfATypeThatExistedAreNeverDeleted) {
+  Seed(".txt", "", "txtfile");
+  Seed("txtfile", "", "Text Document");
+  Seed("txtfile\\shell", "", "open");
+  Seed("txtfile\\shell\\open\\command", "", "notepad.exe %1");
+  Seed("txtfile\\shell\\print\\command", "", "notepad.exe /p %1");
+  const std::string before = All();
+  Remove({".txt~!~txtfile~!~open", ".txt~!~txtfile~!~print", ".txt~!~txtfile~!~"});
+  EXPECT_EQ(All(), before);
+
+  FileAssociation edit = Acme("txt", "!");
+  edit.flags = 0;
+  edit.verb = "acmeedit";
+  edit.icon = "";
+  const Array<String> lines = Make({edit});
+  ASSERT_EQ(lines.Count(), 1);
+  EXPECT_EQ(Default("txtfile\\shell\\acmeedit\\command"), "\"C:\\App\\acme.exe\" \"%1\"");
+  Remove(lines);
+  EXPECT_EQ(All(), before);
+}
+
 }  // namespace
 }  // namespace tess
