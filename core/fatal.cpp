@@ -35,6 +35,8 @@ void SetCorruptTextProvider(CorruptTextProvider provider) { g_corrupt_text = pro
 bool FatalStopUnderWay() { return g_fatal_under_way; }
 void ResetFatalStateForTesting() { g_fatal_under_way = false; }
 
+void EndProcessAtOnce() { EndProcess(1); }
+
 void FatalStop(const String& text) {
   if (g_fatal_under_way) EndProcess(1);
   g_fatal_under_way = true;

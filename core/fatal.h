@@ -36,6 +36,10 @@ void SetCorruptTextProvider(CorruptTextProvider provider);
 // The built-in English corrupt-installer text (a format with one %d).
 extern const char kCorruptInstallerText[];
 
+// Ends the process with exit code 1 at once, without a box: for a failure that leaves
+// no memory to show one.
+[[noreturn]] void EndProcessAtOnce();
+
 bool FatalStopUnderWay();
 // Test support: clears the fatal flag so that one process can run several stops.
 void ResetFatalStateForTesting();

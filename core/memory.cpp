@@ -54,11 +54,9 @@ void* ReallocateBlock(void* block, size_t size) {
     if (attempt == kAllocationAttempts - 1) ClearReleaseHandlers();
     if (!g_installed || !OutOfMemoryHandler(size) || attempt + 1 >= kAllocationAttempts) break;
   }
-  // Nothing more can be freed: with the list empty the handler goes straight to the
-  // report. The exception is for a fatal path that returns (tests).
+  // Nothing more can be freed: the list is emptied and the report goes out.
   ClearReleaseHandlers();
-  if (g_installed) OutOfMemoryHandler(kGaveUpSize);
-  throw std::bad_alloc();
+  OutOfMemoryStop(kGaveUpSize);
 }
 
 // A test allocator hands out blocks of the C library too, so both free the same way.
@@ -112,26 +110,32 @@ String OutOfMemoryReport(size_t size, const uint32_t* words, int count) {
 }
 
 bool OutOfMemoryHandler(size_t size) {
-  // An allocation that fails while a pass or the report is under way fails at once:
-  // retrying it would recurse into this handler without end.
-  if (g_in_handler) throw std::bad_alloc();
+  // An allocation that fails while a pass or the report is under way cannot be served:
+  // retrying it would recurse into this handler without end, and there is no memory for
+  // another report.
+  if (g_in_handler) EndProcessAtOnce();
+  {
+    HandlerScope scope;
+    g_exhausted = true;
+    if (++g_release_passes <= kReleasePassLimit) {
+      // A handler that could not free anything says so by returning false.
+      bool freed = false;
+      Handlers().ForEach([&](ReleaseHandler* handler) {
+        if (handler->Release()) freed = true;
+      });
+      if (freed) return true;
+    }
+  }
+  OutOfMemoryStop(size);
+}
+
+void OutOfMemoryStop(size_t size) {
+  if (g_in_handler) EndProcessAtOnce();
   // The stack words of the report, kept out of the frame they describe.
   static uint32_t stack_words[kOutOfMemoryStackWords];
   String report;
   {
     HandlerScope scope;
-    g_exhausted = true;
-    if (++g_release_passes <= kReleasePassLimit) {
-      bool freed = false;
-      Handlers().ForEach([&](ReleaseHandler* handler) {
-        try {
-          if (handler->Release()) freed = true;
-        } catch (...) {
-          // A handler that fails has freed nothing.
-        }
-      });
-      if (freed) return true;
-    }
     // The markers let a reader find where the dump starts.
     volatile uint32_t markers[2] = {kStackMarker1, kStackMarker2};
     ReadStackWords(const_cast<const uint32_t*>(markers), stack_words, kOutOfMemoryStackWords);

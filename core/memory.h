@@ -46,9 +46,13 @@ void InstallOutOfMemoryHandler();
 
 // Runs one release pass for a failed allocation of size bytes. Returns true when a
 // handler freed something and the allocation should be retried; otherwise shows the
-// report through the fatal path and does not return (unless a test's fatal callback
-// throws).
+// report through the fatal path and does not return. A release handler must not
+// allocate: a failure during the pass ends the process at once.
 bool OutOfMemoryHandler(size_t size);
+
+// Shows the report for a request of size bytes that cannot be served (nothing more to
+// free, or longer than any block can be) through the fatal path.
+[[noreturn]] void OutOfMemoryStop(size_t size);
 
 // The report for a failed allocation of size bytes, given the 80 stack words to show
 // (at most 2052 bytes).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "core/containers.h"
@@ -27,7 +26,7 @@ int32_t String::CapacityFor(int32_t n) {
 
 void String::Reserve(int32_t n) {
   // The capacity of the largest length must still fit the 32-bit field.
-  if (n > kMaxLength) throw std::bad_alloc();
+  if (n > kMaxLength) OutOfMemoryStop(static_cast<size_t>(n));
   if (n <= 0) {
     FreeBlock(data_);
     data_ = nullptr;
@@ -116,7 +115,7 @@ void String::WriteU32(int32_t offset, uint32_t value) {
 void String::SetLength(int32_t length) { Reserve(length); }
 
 void String::SetLengthForOverwrite(int32_t length) {
-  if (length > kMaxLength) throw std::bad_alloc();
+  if (length > kMaxLength) OutOfMemoryStop(static_cast<size_t>(length));
   if (length <= 0) {
     Reserve(length);
     return;
@@ -166,7 +165,9 @@ String& String::AppendWide(const char16_t* units, int32_t count) {
     while (units[count]) ++count;
   }
   if (count <= 0) return *this;
-  if (count > (kMaxLength - length_) / 2) throw std::bad_alloc();
+  if (count > (kMaxLength - length_) / 2) {
+    OutOfMemoryStop(static_cast<size_t>(length_) + 2 * static_cast<size_t>(count));
+  }
   // One resize for the whole run: appending byte by byte would reallocate at every
   // unit while the String is short.
   int32_t at = length_;
@@ -192,7 +193,7 @@ void String::Splice(int32_t pos, int32_t count, const char* bytes, int32_t lengt
   int32_t old_length = length_;
   int32_t tail = old_length - pos - count;
   int64_t new_length = static_cast<int64_t>(old_length) - count + length;
-  if (new_length > kMaxLength) throw std::bad_alloc();
+  if (new_length > kMaxLength) OutOfMemoryStop(static_cast<size_t>(new_length));
   if (new_length > old_length) Reserve(static_cast<int32_t>(new_length));
   if (tail > 0 && length != count) {
     std::memmove(data_ + pos + length, data_ + pos + count, static_cast<size_t>(tail));

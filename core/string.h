@@ -44,7 +44,7 @@ class String {
  public:
   // A count that means "to the end" (or the whole NUL-terminated text).
   static constexpr int32_t kAll = 0x7FFFFFFF;
-  // The longest content a String holds; a longer request raises std::bad_alloc.
+  // The longest content a String holds; a longer request is the out-of-memory stop.
   static constexpr int32_t kMaxLength = 0x7FFFFFFF - 2048;
 
   String() noexcept = default;

@@ -1,8 +1,8 @@
 // Search and replace of String with FindFlags.
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/string.h"
 #include "core/wildcard.h"
 
@@ -174,7 +174,7 @@ int32_t String::ReplaceAll(const char* pattern, const char* replacement, uint32_
     // Sized once: growing it piece by piece would reallocate many times.
     int64_t new_length = length_;
     for (const Match& at : matches) new_length += replacement_length - at.length;
-    if (new_length > kMaxLength) throw std::bad_alloc();
+    if (new_length > kMaxLength) OutOfMemoryStop(static_cast<size_t>(new_length));
     String rebuilt;
     rebuilt.SetLength(static_cast<int32_t>(new_length));
     int32_t out = 0, last = 0;

@@ -2,9 +2,10 @@
 //
 // Shows the final notice (when allowed), appends the run's record to "Install.LOG" when
 // the package always wants the log or the run had failures, opens the log for the user
-// when they asked for it, and finally closes and deletes the temporary log, also when a
-// step on the way throws. The normal end of an installation calls it with the notice
-// allowed; the crash handler calls it with reinstall and notice both false.
+// when they asked for it, and finally closes and deletes the temporary log. Each step
+// reports a failure in its result, so the log is deleted whatever they gave. The normal end of an
+// installation calls it with the notice allowed; the crash handler calls it with reinstall and
+// notice both false.
 #pragma once
 
 #include <cstdint>

@@ -33,13 +33,11 @@ class Reserve : public ReleaseHandler {
   explicit Reserve(int frees) : frees_(frees) {}
   bool Release() override {
     ++calls;
-    if (throws) throw std::runtime_error("release failed");
     if (frees_ == 0) return false;
     --frees_;
     return true;
   }
   int calls = 0;
-  bool throws = false;
 
  private:
   int frees_;
@@ -74,7 +72,6 @@ TEST_F(OutOfMemoryTest, AllocationContinuesAfterAHandlerFreedMemory) {
 
 TEST_F(OutOfMemoryTest, NothingToFreeGivesTheReportWithTheSizeInDecimalAndHex) {
   Reserve nothing(0);
-  nothing.throws = true;  // a failing handler counts as having freed nothing
   g_failures_left = 1000;
   String s;
   std::string text =

@@ -82,7 +82,10 @@ TEST(StringBufferTest, SizingForOverwriteKeepsABufferWithRoomAndItsContent) {
   EXPECT_EQ(empty.Integrity(), 0);
   empty.SetLengthForOverwrite(0);
   EXPECT_EQ(empty.data(), nullptr);
-  EXPECT_THROW(empty.SetLengthForOverwrite(String::kMaxLength + 1), std::bad_alloc);
+  EXPECT_EQ(testing::FatalTextOf([&] {
+              empty.SetLengthForOverwrite(String::kMaxLength + 1);
+            }).substr(0, 14),
+            "Out Of Memory.");
 }
 
 TEST(StringBufferTest, ContentSurvivesGrowthAndZeroLengthFrees) {
@@ -192,12 +195,16 @@ TEST(StringBufferTest, TextEncodingReadsTheFirstTwoBytes) {
   }
 }
 
-TEST(StringBufferTest, ATooLongRequestRaisesTheAllocationFailure) {
+TEST(StringBufferTest, ATooLongRequestIsTheOutOfMemoryStop) {
   String s("x");
-  EXPECT_THROW(s.SetLength(String::kAll), std::bad_alloc);
-  EXPECT_EQ(s, "x");
-  EXPECT_THROW(s.SetLength(String::kMaxLength + 1), std::bad_alloc);
-  EXPECT_EQ(s, "x");
+  for (int32_t length : {String::kAll, String::kMaxLength + 1}) {
+    const std::string text = testing::FatalTextOf([&] { s.SetLength(length); });
+    EXPECT_EQ(text.substr(0, 14), "Out Of Memory.") << length;
+    EXPECT_NE(text.find("Requested size = " + std::to_string(static_cast<uint32_t>(length))),
+              std::string::npos)
+        << text.substr(0, 120);
+    EXPECT_EQ(s, "x");
+  }
 }
 
 // A String whose fields were damaged from outside, to check the integrity test.

@@ -323,21 +323,18 @@ TEST_F(RunDeletionsTest, UninstallationRemovesDoneRecordsAndLogsNothing) {
 }
 
 TEST_F(RunDeletionsTest, InvalidDateIsCorruptOnlyWhenItMatters) {
-  testing::FatalCatcher catcher;
   drive_.Write("C:\\App\\x.dat", "x");
   Array<FileDeletion> harmless;
   harmless.Add({"nothing-here.*", kDeleteIfDateEqual, "31/31/2005", kDeletionAtInstall});
   harmless.Add({"x.dat", kDeleteIfDateEqual, "31/31/2005", kDeletionAtUninstall});
-  EXPECT_NO_THROW(RunFileDeletions(harmless, true, services_));
+  EXPECT_EQ(testing::FatalTextOf([&] { RunFileDeletions(harmless, true, services_); }),
+            "(no stop)");
 
   Array<FileDeletion> corrupt;
   corrupt.Add({"x.dat", kDeleteIfDateEqual, "31/31/2005", kDeletionAtInstall});
-  try {
-    RunFileDeletions(corrupt, true, services_);
-    FAIL() << "no stop";
-  } catch (const testing::FatalStopped& stop) {
-    EXPECT_NE(stop.text.find("65"), std::string::npos) << stop.text;
-  }
+  const std::string text =
+      testing::FatalTextOf([&] { RunFileDeletions(corrupt, true, services_); });
+  EXPECT_NE(text.find("65"), std::string::npos) << text;
   EXPECT_TRUE(drive_.Exists("C:\\App\\x.dat"));
 }
 

@@ -14,8 +14,7 @@ namespace tess {
 namespace {
 
 using testing::ArchiveFile;
-using testing::FatalCatcher;
-using testing::FatalStopped;
+using testing::FatalTextOf;
 using testing::FileInstallDrive;
 using testing::MakeArchive;
 using testing::Mode;
@@ -409,7 +408,6 @@ TEST(InstallFiles, StreamsLongFilesThroughAStagingFileBesideTheDestination) {
 
 // Mutations of a good two-record archive, each caught by its own check.
 TEST(InstallFiles, DamagedArchivesStopWithTheirCode) {
-  FatalCatcher catcher;
   const std::string big(3000, 'b');
   auto good = [&] {
     return MakeArchive({{Record("a.txt"), "first"}, {Record("b.bin"), big}}, 1024);
@@ -478,13 +476,8 @@ TEST(InstallFiles, DamagedArchivesStopWithTheirCode) {
       FileInstallJob job = drive.Job(archive);
       job.whole_record_limit = limit;
       ResetFatalStateForTesting();
-      try {
-        InstallFiles(job);
-        ADD_FAILURE() << "no stop";
-      } catch (const FatalStopped& stop) {
-        EXPECT_NE(stop.text.find("Error code: " + std::to_string(c.code)), std::string::npos)
-            << stop.text;
-      }
+      const std::string text = FatalTextOf([&] { InstallFiles(job); });
+      EXPECT_NE(text.find("Error code: " + std::to_string(c.code)), std::string::npos) << text;
       // Leftovers are found only after the last record, whose content is intact.
       const bool after_loop = c.code == kCorruptArchiveLeftOver || c.code == kCorruptQueueLeftOver;
       EXPECT_TRUE(drive.Read("C:\\App\\b.bin") == (after_loop ? big : "old"))

@@ -252,16 +252,6 @@ TEST_F(FinishLogTest, UnopenableLogIsNeitherWrittenNorViewed) {
   EXPECT_EQ(drive_.TempFileCount(), 0);
 }
 
-TEST_F(FinishLogTest, AThrowingNoticeStillRemovesTheTemporaryLog) {
-  class ThrowingUi : public RecordingUi {
-    bool AskFailureQuestion(const String&) override { throw 1; }
-  } ui;
-  log_.Create();
-  EXPECT_EQ(FinishLog(log_, drive_.fs(), run_, ui, false, true, "x"), LogRecordResult::kNotWritten);
-  EXPECT_FALSE(log_.IsOpen());
-  EXPECT_EQ(drive_.TempFileCount(), 0);
-}
-
 #endif  // TESS_HAVE_SCRATCH_DRIVE
 
 }  // namespace

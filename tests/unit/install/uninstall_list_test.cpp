@@ -48,14 +48,10 @@ TEST(UninstallListTest, ClearForgetsRecordedFolders) {
 }
 
 TEST(UninstallListTest, UnknownKindIsAnInternalError) {
-  testing::FatalCatcher catcher;
   UninstallList list;
-  try {
-    list.RecordUninstallPath("C:\\App\\x", static_cast<Kind>(2));
-    FAIL() << "no stop";
-  } catch (const testing::FatalStopped& stop) {
-    EXPECT_NE(stop.text.find("Internal Fatal Error"), std::string::npos) << stop.text;
-  }
+  const std::string text =
+      testing::FatalTextOf([&] { list.RecordUninstallPath("C:\\App\\x", static_cast<Kind>(2)); });
+  EXPECT_NE(text.find("Internal Fatal Error"), std::string::npos) << text;
   EXPECT_TRUE(list.empty());
 }
 

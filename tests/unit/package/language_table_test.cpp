@@ -116,22 +116,12 @@ TEST(LanguageTableTest, StartupChoiceShowsThePageOnlyForSeveralLanguagesInteract
   }
 }
 
-// The fatal path with a callback that throws, so a stop can be examined.
 class CorruptTextTest : public ::testing::Test {
  protected:
   void TearDown() override { UseLanguageTableForCorruptText(nullptr); }
   static std::string StopText(int code) {
-    try {
-      ReportCorrupt(code);
-    } catch (const testing::FatalStopped& stop) {
-      ResetFatalStateForTesting();
-      return stop.text;
-    }
-    return "(no stop)";
+    return testing::FatalTextOf([&] { ReportCorrupt(code); });
   }
-
- private:
-  testing::FatalCatcher catcher_;
 };
 
 TEST_F(CorruptTextTest, BrokenEndMarkerIsReportedWithThePackagesMessage13) {

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "package/package_result.h"
 #include "package/streaming_archive_reader.h"
+#include "tests/support/fatal_catcher.h"
 #include "tests/support/test_archive.h"
 
 namespace tess {
@@ -84,18 +85,18 @@ class SmallAddressSpace {
 };
 
 // The first failure, or the Finish result, of reading every record (contents drained);
-// -1000 when the reader threw.
+// -1000 when the reader ran out of memory.
 int ReadEvery(StreamingArchiveReader& reader) {
-  try {
+  int code = 0;
+  const std::string stop = testing::FatalTextOf([&] {
     for (int32_t i = 0; i < reader.record_count(); ++i) {
       FileRecord r;
-      if (int code = reader.Next(&r)) return code;
-      if (int code = reader.ReadContent(nullptr)) return code;
+      if ((code = reader.Next(&r))) return;
+      if ((code = reader.ReadContent(nullptr))) return;
     }
-    return reader.Finish();
-  } catch (const std::bad_alloc&) {
-    return -1000;
-  }
+    code = reader.Finish();
+  });
+  return stop == "(no stop)" ? code : -1000;
 }
 
 // The codes of the streaming reader with every record read whole, with its usual limit

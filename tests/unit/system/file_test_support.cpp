@@ -1,6 +1,7 @@
 #include "tests/unit/system/file_test_support.h"
 
-#include <stdexcept>
+#include <gtest/gtest.h>
+
 #include <utility>
 
 namespace tess::testing {
@@ -53,9 +54,9 @@ uint32_t ProbeFileSystem::Open(const String& path, const OpenRequest& request,
 }
 
 void FileTestFolder::Write(const char* relative, const std::string& bytes) {
-  FileError result = WriteWholeFile(fs(), Path(relative), bytes.data(),
-                                    static_cast<int32_t>(bytes.size()));
-  if (result != FileError::kSuccess) throw std::runtime_error("fixture write failed");
+  FileError result =
+      WriteWholeFile(fs(), Path(relative), bytes.data(), static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(result, FileError::kSuccess) << "fixture write failed: " << relative;
 }
 
 std::string FileTestFolder::Read(const char* relative) {

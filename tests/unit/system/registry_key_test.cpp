@@ -221,26 +221,18 @@ TEST_F(RegistryKeyTest, BoolAndRealReadTheirTexts) {
 }
 
 TEST_F(RegistryKeyTest, RequiredValueStopsTheRunWithKeyAndName) {
-  testing::FatalCatcher catcher;
   SetRegistryProductName("Foo App");
   reg.CreateKeyPath(RegistryRoot::kLocalMachine, "Software\\Foo");
   RegistryKey key(reg);
   key.Open(RegistryRoot::kLocalMachine, "Software\\Foo", kRegOpenExisting, kRightsRead);
-  try {
-    key.ReadString("InstallPath", "", kRegReadRequired);
-    ADD_FAILURE() << "no fatal stop";
-  } catch (const testing::FatalStopped& stop) {
-    EXPECT_EQ(stop.text,
-              "The following registry key is required by Foo App, but is invalid or does not "
-              "exist:\n\nHKEY_LOCAL_MACHINE\\Software\\Foo\\InstallPath\n\nIf you have tried "
-              "moving this program to a different computer by copying files, this will not "
-              "work.  This program must be reinstalled.");
-  }
-  ResetFatalStateForTesting();
+  EXPECT_EQ(testing::FatalTextOf([&] { key.ReadString("InstallPath", "", kRegReadRequired); }),
+            "The following registry key is required by Foo App, but is invalid or does not "
+            "exist:\n\nHKEY_LOCAL_MACHINE\\Software\\Foo\\InstallPath\n\nIf you have tried "
+            "moving this program to a different computer by copying files, this will not "
+            "work.  This program must be reinstalled.");
   // A missing key stops as well; a present value does not.
   RegistryKey none(reg);
-  EXPECT_THROW(none.ReadNumber("X", 0, kRegReadRequired), testing::FatalStopped);
-  ResetFatalStateForTesting();
+  EXPECT_NE(testing::FatalTextOf([&] { none.ReadNumber("X", 0, kRegReadRequired); }), "(no stop)");
   reg.SetString(RegistryRoot::kLocalMachine, "Software\\Foo", "InstallPath", "C:\\Foo");
   EXPECT_EQ(key.ReadString("InstallPath", "", kRegReadRequired), "C:\\Foo");
   SetRegistryProductName("");
