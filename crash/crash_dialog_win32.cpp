@@ -2,6 +2,7 @@
 
 #include "crash/crash_dialog.h"
 #include "crash/crash_dialog_ids.h"
+#include "crash/crash_sender.h"
 #include "crash/crash_submission.h"
 
 namespace tess {
@@ -16,6 +17,7 @@ constexpr const char* kApology =
 struct DialogState {
   const String* report;
   const ReportSettings* settings;
+  const String* installer_file_name;
   CrashDialogResult result;
 };
 
@@ -96,9 +98,18 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
             SetFocus(GetDlgItem(dialog, IDC_CRASH_EMAIL));
             return TRUE;
           }
+          String comments = ItemText(dialog, IDC_CRASH_COMMENTS);
+          if (!SendCrashReport(*state->report, email, comments, *state->settings,
+                               *state->installer_file_name)) {
+            MessageBoxA(dialog,
+                        "The report could not be sent. Click \"Copy Report\" to copy it and "
+                        "send it another way.",
+                        kCaption, MB_OK | MB_ICONEXCLAMATION);
+            return TRUE;
+          }
           state->result.inform_us = true;
           state->result.email = std::move(email);
-          state->result.comments = ItemText(dialog, IDC_CRASH_COMMENTS);
+          state->result.comments = std::move(comments);
           EndDialog(dialog, IDC_CRASH_INFORM_US);
           return TRUE;
         }
@@ -117,8 +128,9 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
 
 }  // namespace
 
-CrashDialogResult ShowCrashDialog(const String& report, const ReportSettings& settings) {
-  DialogState state{&report, &settings, {}};
+CrashDialogResult ShowCrashDialog(const String& report, const ReportSettings& settings,
+                                  const String& installer_file_name) {
+  DialogState state{&report, &settings, &installer_file_name, {}};
   DialogBoxParamA(GetModuleHandleW(nullptr), "ExceptionDlg", nullptr, DialogProc,
                   reinterpret_cast<LPARAM>(&state));
   return state.result;

@@ -7,9 +7,11 @@
 namespace tess {
 
 // Posts the report as a multipart form to the settings' endpoint through the system's
-// HTTP library (https with its certificate checks when the endpoint is https). Every
-// wait is bounded; the answer is not evaluated and a failure is not reported.
-void SendCrashReport(const String& report, const String& email, const String& comments,
+// HTTP library (https with its certificate checks). Every wait is bounded. False when
+// nothing was sent: an endpoint other than https (ParseReportEndpoint), a sender
+// address that is not one address, or a request that could not be made or sent. The
+// answer's contents are not evaluated.
+bool SendCrashReport(const String& report, const String& email, const String& comments,
                      const ReportSettings& settings, const String& installer_file_name);
 
 }  // namespace tess

@@ -62,11 +62,12 @@ struct WinInet {
   }
 };
 
-void Post(const HttpEndpoint& endpoint, const String& boundary, const String& body) {
+bool Post(const HttpEndpoint& endpoint, const String& boundary, const String& body) {
   WinInet net;
-  if (!net.Load()) return;
+  if (!net.Load()) return false;
   HINTERNET session = net.open("Norvane 13.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (!session) return;
+  if (!session) return false;
+  bool sent = false;
   DWORD timeout = kTimeoutMs;
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                        INTERNET_OPTION_RECEIVE_TIMEOUT}) {
@@ -84,28 +85,36 @@ void Post(const HttpEndpoint& endpoint, const String& boundary, const String& bo
       String headers = "Content-Type: multipart/form-data; boundary=";
       headers += boundary;
       headers += "\r\n";
-      net.send_request(request, headers.c_str(), static_cast<DWORD>(headers.length()),
-                       const_cast<char*>(body.c_str()), static_cast<DWORD>(body.length()));
+      sent = net.send_request(request, headers.c_str(), static_cast<DWORD>(headers.length()),
+                              const_cast<char*>(body.c_str()),
+                              static_cast<DWORD>(body.length())) != FALSE;
       net.close(request);
     }
     net.close(connection);
   }
   net.close(session);
+  return sent;
 }
 
 }  // namespace
 
-void SendCrashReport(const String& report, const String& email, const String& comments,
+bool SendCrashReport(const String& report, const String& email, const String& comments,
                      const ReportSettings& settings, const String& installer_file_name) {
   HttpEndpoint endpoint;
-  if (!settings.CanSend() || !ParseHttpEndpoint(settings.endpoint, &endpoint)) return;
+  // The package's settings are checked again here: a package not made by the builder
+  // (or by an older one) may hold an http endpoint or a sender with a line break.
+  if (!settings.CanSend() || !ParseReportEndpoint(settings.endpoint, &endpoint) ||
+      !IsAcceptableSenderAddress(settings.sender_address)) {
+    return false;
+  }
   CrashSubmission fields =
       ComposeCrashSubmission(report, email, comments, settings, installer_file_name);
   String boundary, body;
-  if (!BuildMultipartBody(fields, RandomWord, &boundary, &body)) return;
+  if (!BuildMultipartBody(fields, RandomWord, &boundary, &body)) return false;
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
-  Post(endpoint, boundary, body);
+  const bool sent = Post(endpoint, boundary, body);
   SetCursor(previous ? previous : LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));  // IDC_ARROW
+  return sent;
 }
 
 }  // namespace tess

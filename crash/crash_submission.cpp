@@ -38,6 +38,10 @@ bool IsAcceptableReplyAddress(const String& address) {
   return ats <= 1;
 }
 
+bool IsAcceptableSenderAddress(const String& address) {
+  return !address.empty() && address.FindByte('@') >= 0 && IsAcceptableReplyAddress(address);
+}
+
 CrashSubmission ComposeCrashSubmission(const String& report, const String& email,
                                        const String& comments, const ReportSettings& settings,
                                        const String& installer_file_name) {
@@ -126,6 +130,17 @@ bool ParseHttpEndpoint(const String& url, HttpEndpoint* out) {
   }
   if (authority.empty()) return false;
   e.host = authority;
+  *out = std::move(e);
+  return true;
+}
+
+bool ParseReportEndpoint(const String& url, HttpEndpoint* out) {
+  HttpEndpoint e;
+  if (!ParseHttpEndpoint(url, &e)) return false;
+  if (!e.secure && !e.host.EqualsNoCase("127.0.0.1") && !e.host.EqualsNoCase("localhost") &&
+      !e.host.EqualsNoCase("[::1]")) {
+    return false;
+  }
   *out = std::move(e);
   return true;
 }

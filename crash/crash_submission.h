@@ -45,4 +45,13 @@ struct HttpEndpoint {
 // no host, a bad port, control characters or blanks) is refused.
 bool ParseHttpEndpoint(const String& url, HttpEndpoint* out);
 
+// The endpoint a report may go to: https, since the report holds the user's address
+// and comments, the installer's path and the module list. Plain http only to the
+// loopback address (127.0.0.1, localhost, [::1]), which never leaves the machine.
+bool ParseReportEndpoint(const String& url, HttpEndpoint* out);
+
+// The sender address of the settings: one address with an "@" (IsAcceptableReplyAddress),
+// since it goes into the form's "from" field that the receiving side mails from.
+bool IsAcceptableSenderAddress(const String& address);
+
 }  // namespace tess

@@ -47,12 +47,10 @@ bool InstallerCrashRoutine(const CrashRecord& record, void*) {
   }
   // An unattended run must not wait for a person.
   if (!context.automatic_mode) {
-    CrashDialogResult choice = ShowCrashDialog(report, settings);
-    if (choice.inform_us) {
-      SendCrashReport(
-          report, choice.email, choice.comments, settings,
-          LastPathComponent(context.own_path.empty() ? context.module_path : context.own_path));
-    }
+    // The dialog sends the report itself, so it can say when nothing could be sent.
+    ShowCrashDialog(
+        report, settings,
+        LastPathComponent(context.own_path.empty() ? context.module_path : context.own_path));
   }
   TerminateProcess(GetCurrentProcess(), 1);
   return false;

@@ -380,12 +380,13 @@ class Loader {
       x.crash_sender_address = s.Text("sender");
       x.crash_report_endpoint = s.Text("endpoint");
       HttpEndpoint endpoint;
+      // The report holds the user's address and comments: https only (plain http to
+      // the loopback address alone, which never leaves the machine).
       if (!x.crash_report_endpoint.empty() &&
-          !ParseHttpEndpoint(x.crash_report_endpoint, &endpoint)) {
-        s.Fail("endpoint", "is not an http:// or https:// address");
+          !ParseReportEndpoint(x.crash_report_endpoint, &endpoint)) {
+        s.Fail("endpoint", "is not an https:// address");
       }
-      if (!IsAcceptableReplyAddress(x.crash_sender_address) ||
-          (!x.crash_sender_address.empty() && x.crash_sender_address.FindByte('@') < 0)) {
+      if (!x.crash_sender_address.empty() && !IsAcceptableSenderAddress(x.crash_sender_address)) {
         s.Fail("sender", "is not one e-mail address");
       }
     });

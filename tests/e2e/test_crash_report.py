@@ -197,3 +197,33 @@ def test_unattended_crash_ends_at_once(driver, wine_prefix, installer, server, r
     if request_text == "files":
         log = install_log(wine_prefix)
         assert "INSTALLER CRASHED!\r\nException: Illegal memory access." in log
+
+
+def closed_port():
+    """A loopback port that nothing listens on."""
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def test_a_report_that_cannot_be_sent_says_so(driver, wine_prefix, tools):
+    # https to a port where nothing listens: the request cannot be made.
+    project = tools.project("unsendable", "\n".join([
+        "[product]", 'name = "Crashing"', 'version = "1.0"',
+        "[crash_report]", f'vendor = "{VENDOR}"', f'sender = "{SENDER}"',
+        f'endpoint = "https://127.0.0.1:{closed_port()}/crash/form"',
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a file\r\n"})
+    program = staged(wine_prefix, tools.build(project, "unsendable"), "files")
+    pid = driver.start_process(program.command(f'/d:"{TARGET}"'))
+    dialog = crash_dialog(driver, pid)
+    driver.click(dialog["hwnd"], INFORM_US)
+    box = box_above(driver, pid, dialog, timeout=60)
+    assert box["caption"] == CAPTION
+    assert any("could not be sent" in c.get("text", "") for c in box["controls"]), box
+    driver.click(box["hwnd"], forward_or_first(box))
+    driver.wait_gone(box["hwnd"])
+    # The dialog stays, so the report can still be copied; Exit ends the run.
+    driver.click(dialog["hwnd"], EXIT)
+    assert driver.wait_exit(pid, timeout=30) == 1

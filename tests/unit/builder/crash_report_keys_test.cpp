@@ -37,6 +37,8 @@ TEST(CrashReportKeysTest, BadValuesNameTheirKey) {
   } cases[] = {
       {"endpoint = \"ftp://reports.example/x\"", "crash_report.endpoint"},
       {"endpoint = \"https://host/a b\"", "crash_report.endpoint"},
+      // The report holds the user's address and comments: never in the clear.
+      {"endpoint = \"http://reports.example/x\"", "crash_report.endpoint"},
       {"sender = \"a@example.test\\r\\nBcc: b@example.test\"", "crash_report.sender"},
       {"sender = \"no-at-sign\"", "crash_report.sender"},
       {"sendr = \"a@example.test\"", "crash_report.sendr"},

@@ -114,5 +114,40 @@ TEST(CrashSubmissionTest, EndpointParts) {
   }
 }
 
+// The engine checks the package's settings again before sending: https only (plain
+// http to the loopback address alone), one sender address without a line break.
+TEST(CrashSubmissionTest, ReportsGoOverHttpsFromOneSenderAddress) {
+  const struct {
+    const char* url;
+    bool ok;
+  } endpoints[] = {
+      {"https://reports.example.test/form", true},
+      {"HTTPS://reports.example.test:8443/", true},
+      {"http://127.0.0.1:8080/report", true},
+      {"http://localhost/report", true},
+      {"http://[::1]:8080/report", true},
+      {"http://reports.example.test/form", false},
+      {"http://127.0.0.1.example.test/form", false},
+      {"ftp://reports.example.test/form", false},
+      {"https://reports.example.test/\r\nX: y", false},
+  };
+  for (const auto& c : endpoints) {
+    HttpEndpoint e;
+    EXPECT_EQ(ParseReportEndpoint(c.url, &e), c.ok) << c.url;
+  }
+  const struct {
+    const char* address;
+    bool ok;
+  } senders[] = {
+      {"installer@example.test", true},
+      {"installer@example.test\r\nBcc: other@example.test", false},
+      {"installer@example.test\n", false},
+      {"installer@example.test\r", false},
+      {"no-at-sign", false},
+      {"", false},
+  };
+  for (const auto& c : senders) EXPECT_EQ(IsAcceptableSenderAddress(c.address), c.ok) << c.address;
+}
+
 }  // namespace
 }  // namespace tess
