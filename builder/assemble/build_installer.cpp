@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <span>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "builder/image/version_resource.h"
 #include "builder/platform/file_walk.h"
 #include "builder/platform/utf8_path.h"
+#include "builder/project/destinations.h"
 #include "builder/project/project_toml.h"
 #include "builder/project/windows_names.h"
 #include "builder/reader/installer_reader.h"
@@ -183,6 +185,9 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
   const std::vector<std::filesystem::path> found = RegularFilesBelow(folder, ec);
   if (ec) throw BuildError(PathToUtf8(folder) + ": cannot be listed: " + ec.message());
   std::vector<BuildFile> files;
+  // Names that Windows takes for one ("README.TXT" beside "readme.txt") would leave one
+  // file where the folder holds two.
+  std::map<std::string, std::filesystem::path> keys;
   for (const std::filesystem::path& path : found) {
     std::string name = PathToUtf8(path.lexically_relative(folder));
     std::replace(name.begin(), name.end(), '/', '\\');
@@ -191,6 +196,12 @@ std::vector<BuildFile> FilesFromFolder(const std::filesystem::path& folder) {
       throw BuildError(PathToUtf8(path) + ": its name is not UTF-8");
     if (const std::string problem = RelativeNameProblem(stored); !problem.empty()) {
       throw BuildError(PathToUtf8(path) + ": its name " + problem);
+    }
+    if (const auto [it, fresh] =
+            keys.emplace(FileDestinationKey(FileKind::kAppFile, stored, "", false), path);
+        !fresh) {
+      throw BuildError(PathToUtf8(it->second) + " and " + PathToUtf8(path) +
+                       ": names that differ only in letter case are one file on Windows");
     }
     BuildFile f;
     f.source = path;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -22,6 +23,8 @@
 #include "builder/platform/data_files.h"
 #include "builder/platform/utf8_path.h"
 #include "builder/project/cli_values.h"
+#include "builder/project/destinations.h"
+#include "builder/project/project.h"
 #include "builder/reader/installer_reader.h"
 #include "builder/sandbox/sandbox_test.h"
 
@@ -233,7 +236,16 @@ Command AddBuild(CLI::App& tool) {
         input.options.archive_in_file = a->archive_in_file;
         input.options.strip_uninstaller = a->strip_uninstaller;
         input.options.verify_checksums = a->verify_checksums;
-        if (!a->project.empty()) ApplyProject(LoadProject(PathFromUtf8(a->project)), input);
+        std::map<std::string, std::string> project_places;  // destination -> "file:line"
+        if (!a->project.empty()) {
+          const Project project = LoadProject(PathFromUtf8(a->project));
+          for (const ProjectFile& f : project.files) {
+            project_places.emplace(
+                FileDestinationKey(f.kind, f.name, f.target, f.to_uninstall_data_folder),
+                a->project + ":" + std::to_string(f.line));
+          }
+          ApplyProject(project, input);
+        }
         if (!a->level.empty()) input.options.storage = *StorageByName(a->level);
         if (input.engine.empty()) {
           const std::optional<std::filesystem::path> engine = FindEngine();
@@ -247,6 +259,14 @@ Command AddBuild(CLI::App& tool) {
         }
         if (!a->files.empty()) {
           std::vector<BuildFile> files = FilesFromFolder(PathFromUtf8(a->files));
+          for (const BuildFile& f : files) {
+            const auto place = project_places.find(
+                FileDestinationKey(FileKind::kAppFile, f.record.name.view(), "", false));
+            if (place != project_places.end()) {
+              throw BuildError(PathToUtf8(f.source) + " goes to the same place as the record at " +
+                               place->second + " (names compare without letter case)");
+            }
+          }
           input.files.insert(input.files.end(), files.begin(), files.end());
         }
         TerminalProgress progress;

@@ -12,6 +12,7 @@
 #include "builder/commands/inspect.h"
 #include "builder/output/json.h"
 #include "builder/output/report_text.h"
+#include "builder/platform/name_case.h"
 #include "builder/platform/utf8_path.h"
 #include "builder/project/windows_names.h"
 
@@ -39,11 +40,8 @@ constexpr KindName kKindFolders[] = {
     {FileKind::kControlPanelApplet, "control_panel_applet"},
 };
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+// Paths compare as Windows compares names, for the whole of Unicode.
+std::string Lower(const std::string& s) { return WindowsNameKey(s); }
 
 // The record's date as the file's modification time; false when it has no full date
 // and time (the file keeps the time it was written).

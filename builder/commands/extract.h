@@ -27,7 +27,8 @@ const char* KindFolderName(FileKind kind);
 std::string ExtractPath(const FileRecord& record, std::string* problem);
 
 // The paths given out during one extraction. Paths compare without case, as on
-// Windows, so "Read.me" and "READ.ME" are one file. A record whose path is taken
+// Windows and for the whole of Unicode, so "Read.me" and "READ.ME" are one file, and so
+// are "Ärger.txt" and "ärger.txt". A record whose path is taken
 // (records of the same name and kind that differ in their target, which can name
 // folders of the target machine) is written as "name~2.ext", "name~3.ext", ... in record
 // order, so every file comes out, the outcome depends only on the package and the
@@ -39,9 +40,10 @@ class ExtractPaths {
   std::string Place(const std::string& wanted, std::string* problem);
 
  private:
-  std::map<std::string, std::string> files_;  // lower-cased path -> path as placed
-  std::set<std::string> folders_;             // lower-cased folders below the root
-  std::map<std::string, int> next_counter_;   // lower-cased wanted path -> next counter
+  // Keyed by WindowsNameKey of the path.
+  std::map<std::string, std::string> files_;  // path -> path as placed
+  std::set<std::string> folders_;             // folders below the root
+  std::map<std::string, int> next_counter_;   // wanted path -> next counter
 };
 
 struct ExtractedFile {

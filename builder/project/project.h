@@ -51,6 +51,7 @@ struct ProjectFile {
   std::string target;
   std::string shortcut_working_folder;
   int32_t package_option = 0;  // kind 11 only
+  int line = 0;                // the line of its [[file]] table in the project
 
   // The record's flags word: shortcut bits, overwrite mode in bits 2-4, then the rest.
   int32_t Flags() const;

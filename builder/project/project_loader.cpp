@@ -7,6 +7,7 @@
 
 #include "builder/platform/data_files.h"
 #include "builder/platform/utf8_path.h"
+#include "builder/project/destinations.h"
 #include "builder/project/message_catalog.h"
 #include "builder/project/project.h"
 #include "builder/project/project_options.h"
@@ -439,6 +440,7 @@ class Loader {
       d().FileAssociations.Add(std::move(a));
     });
     CheckCount("association", d().FileAssociations.Count(), kMaxListRecords);
+    std::map<std::string, Place> places;
     Records("shortcut", [&](TomlSection& s) {
       ShortcutRecord r;
       r.target = s.Text("target");
@@ -453,6 +455,9 @@ class Loader {
       r.show_state = static_cast<uint8_t>(s.Int("show_state", 0, 255));
       r.permanent = s.Bool("permanent") ? 1 : 0;
       r.from_package = true;
+      for (const std::string& key : ShortcutPlaceKeys(r)) {
+        Claim(places, key, s, "a link of the same name in the same place");
+      }
       d().Shortcuts.Add(std::move(r));
     });
     CheckCount("shortcut", d().Shortcuts.Count(), kMaxListRecords);
@@ -479,6 +484,36 @@ class Loader {
     CheckCount("close_program", d().AutoCloseEntries.Count(), kMaxAutoCloseEntries);
   }
 
+  // The record that first took a destination or a link's place.
+  struct Place {
+    std::string record;  // "file[2]"
+    int line = 0;
+    int index = 0;
+  };
+
+  static int RecordLine(const TomlSection& s) {
+    return static_cast<int>(s.table().source().begin.line);
+  }
+
+  static bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+  }
+
+  // Takes key for the record s reads, or refuses the record with both places named:
+  // Windows would keep only one of the two (names compare without letter case).
+  void Claim(std::map<std::string, Place>& taken, const std::string& key, const TomlSection& s,
+             const char* what, int index = 0) {
+    const auto [it, fresh] = taken.emplace(key, Place{s.path(), RecordLine(s), index});
+    if (fresh) return;
+    throw ProjectError(PathToUtf8(file_), RecordLine(s), s.path(),
+                       std::string("has ") + what + " as " + it->second.record + " (" +
+                           PathToUtf8(file_) + ":" + std::to_string(it->second.line) +
+                           "): " + DestinationKeyText(key) +
+                           "; Windows compares names without letter case, so only one would "
+                           "remain");
+  }
+
   void CheckCount(const char* key, int32_t count, int32_t max) {
     if (count > max) {
       root_.Fail(key, "has " + std::to_string(count) + " entries; at most " + std::to_string(max) +
@@ -487,6 +522,7 @@ class Loader {
   }
 
   void ReadFiles() {
+    std::map<std::string, Place> destinations;
     Records("file", [&](TomlSection& s) {
       ProjectFile f;
       f.source = s.FilePath("source");
@@ -551,6 +587,16 @@ class Loader {
       }
       f.shortcut_working_folder = s.Text("shortcut_working_folder").str();
       f.package_option = static_cast<int32_t>(s.Int("package_option", INT32_MIN, INT32_MAX));
+      f.line = RecordLine(s);
+      const std::string key =
+          FileDestinationKey(f.kind, f.name, f.target, f.to_uninstall_data_folder);
+      const auto earlier = destinations.find(key);
+      const bool same_source =
+          earlier != destinations.end() &&
+          SameFile(project_.files[static_cast<size_t>(earlier->second.index)].source, f.source);
+      Claim(destinations, key, s,
+            same_source ? "the same source, installed to the same place," : "the same destination",
+            static_cast<int>(project_.files.size()));
       project_.files.push_back(std::move(f));
     });
   }

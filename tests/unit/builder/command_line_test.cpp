@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -163,6 +164,25 @@ TEST(CommandLine, BuildRefusesAnOutputThatIsNotARegularFile) {
     EXPECT_FALSE(fs::exists(output + ".partial")) << c.name;
   }
   EXPECT_TRUE(fs::is_symlink(dir / "mynull"));
+  fs::remove_all(dir);
+}
+
+// A file of --files that lands where a project record does is refused with the
+// record's line: one of the two would silently remain.
+TEST(CommandLine, FilesOfAFolderMustNotTakeAProjectRecordsPlace) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("tess-files-" + std::to_string(std::random_device()()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "README.TXT") << "another readme";
+  // The engine is not read before the check.
+  const Outcome r = Tessellon({"build", kProject, "--files", dir.string(), "--engine", kProject,
+                               "-o", (dir / "out.exe").string()});
+  EXPECT_EQ(r.code, kExitFailure) << r.err;
+  EXPECT_NE(r.err.find("README.TXT goes to the same place as the record at " + kProject + ":69"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.exe"));
   fs::remove_all(dir);
 }
 

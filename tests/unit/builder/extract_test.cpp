@@ -235,6 +235,27 @@ TEST(Extract, ManyRecordsOfOneNameArePlacedInLinearTime) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+// Letters beyond ASCII compare without case as well: every record comes out.
+TEST(Extract, NamesDifferingOnlyInNonAsciiCaseAreAllWritten) {
+  const std::vector<ArchiveEntry> entries = {
+      Entry("|\xC3\x84rger.txt", FileKind::kAppFile, "1"),
+      Entry("|\xC3\xA4rger.txt", FileKind::kAppFile, "2"),
+      Entry("|\xCE\xA3.txt", FileKind::kAppFile, "3"),
+      Entry("|\xCF\x83.txt", FileKind::kAppFile, "4"),
+  };
+  const char* expected[] = {"app/\xC3\x84rger.txt", "app/\xC3\xA4rger~2.txt", "app/\xCE\xA3.txt",
+                            "app/\xCF\x83~2.txt"};
+  ScratchFolder scratch;
+  const ExtractReport report =
+      ExtractInstaller(Build(entries, ChunkStorage::kStore, false), scratch.path() / "out", false);
+  ASSERT_TRUE(report.ok()) << report.problem;
+  ASSERT_EQ(report.files.size(), 4u);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(report.files[i].path, expected[i]);
+    EXPECT_EQ(ReadBytes(scratch.path() / "out" / expected[i]), entries[i].content);
+  }
+}
+
 // Package texts reach a terminal in the text reports: control characters come out
 // escaped, and a file's target is shown beside its name.
 TEST(Extract, TextReportsEscapeControlCharactersAndShowTargets) {

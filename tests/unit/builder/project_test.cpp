@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -568,6 +569,84 @@ TEST_F(ProjectTest, ListLimitsAreCheckedWhenLoading) {
   } catch (const ProjectError& e) {
     EXPECT_EQ(e.key(), "close_program");
     EXPECT_NE(std::string(e.what()).find("at most 1000"), std::string::npos) << e.what();
+  }
+}
+
+// Records that Windows would put in one place are refused, the later one named with
+// its line and the earlier one's: one of the two files (or links) would silently remain.
+TEST_F(ProjectTest, RecordsWithOneDestinationAreRefusedWithBothPlaces) {
+  Write("quill.exe", "program");
+  Write("readme.txt", "read me");
+  Write("README.TXT", "READ ME");
+  const std::string head = "[product]\nname = \"A\"\n\n";
+  auto file = [](const std::string& keys) { return "[[file]]\n" + keys + "\n"; };
+  const struct {
+    std::string records;
+    bool refused;
+    const char* says;
+  } cases[] = {
+      {file("source = \"quill.exe\"\nname = \"bin\\\\quill.exe\"") +
+           file("source = \"readme.txt\"\nname = \"bin\\\\quill.exe\""),
+       true, "the same destination as file[0]"},
+      {file("source = \"readme.txt\"") + file("source = \"readme.txt\""), true,
+       "the same source, installed to the same place, as file[0]"},
+      {file("source = \"README.TXT\"") + file("source = \"readme.txt\""), true,
+       "the installation folder\\README.TXT"},
+      {file("source = \"readme.txt\"\nname = '\xC3\x84rger.txt'") +
+           file("source = \"quill.exe\"\nname = '\xC3\xA4rger.txt'"),
+       true, "letter case"},
+      {file("source = \"readme.txt\"\nname = '\xCE\xA3.txt'") +
+           file("source = \"quill.exe\"\nname = '\xCF\x83.txt'"),
+       true, "letter case"},
+      // A target names the same place in other words.
+      {file("source = \"quill.exe\"\nname = \"bin\\\\quill.exe\"") +
+           file("source = \"readme.txt\"\nname = \"x.txt\"\ntarget = "
+                "\"%InstallDir%\\\\BIN\\\\.\\\\quill.exe\""),
+       true, "the installation folder\\BIN\\QUILL.EXE"},
+      {file("source = \"quill.exe\"") + file("source = \"readme.txt\"\ntarget = \"Quill.exe\""),
+       true, "the same destination"},
+      {file("source = \"quill.exe\"\nname = \"bin\\\\quill.exe\"") +
+           file("source = \"readme.txt\"\nname = \"quill.exe\"\ntarget = \"bin\\\\\""),
+       true, "the same destination"},
+      {"[[shortcut]]\ntarget = \"%InstallDir%\\\\quill.exe\"\nname = \"Quill\"\n\n"
+       "[[shortcut]]\ntarget = \"%InstallDir%\\\\readme.txt\"\nname = \"QUILL\"\n",
+       true, "a link of the same name in the same place as shortcut[0]"},
+      // Different places: other kinds' folders, the uninstall-data folder, other links.
+      {file("source = \"readme.txt\"") + file("source = \"README.TXT\"\nkind = \"shared\"") +
+           file("source = \"quill.exe\"\nname = \"readme.txt\"\nto_uninstall_data_folder = true"),
+       false, ""},
+      {file("source = \"readme.txt\"\nname = \"stra\xC3\x9F"
+            "e.txt\"") +
+           file("source = \"quill.exe\"\nname = \"STRASSE.txt\""),
+       false, ""},
+      {file("source = \"readme.txt\"") +
+           file("source = \"readme.txt\"\nname = \"doc\\\\readme.txt\""),
+       false, ""},
+      {"[[shortcut]]\ntarget = \"a\"\nname = \"Quill\"\ndesktop = true\nstart_menu = false\n\n"
+       "[[shortcut]]\ntarget = \"b\"\nname = \"Quill\"\n",
+       false, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string toml = head + c.records;
+    if (!c.refused) {
+      EXPECT_NO_THROW(Load(toml)) << toml;
+      continue;
+    }
+    try {
+      Load(toml);
+      ADD_FAILURE() << "no error for\n" << toml;
+    } catch (const ProjectError& e) {
+      const std::string what = e.what();
+      // The second record's table is on the line after the first record's keys.
+      const int second =
+          static_cast<int>(
+              std::count(toml.begin(), toml.begin() + static_cast<long>(toml.rfind("[[")), '\n')) +
+          1;
+      EXPECT_EQ(e.line(), second) << what;
+      EXPECT_NE(what.find("(" + (dir_ / "project.toml").string() + ":4)"), std::string::npos)
+          << what;
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    }
   }
 }
 

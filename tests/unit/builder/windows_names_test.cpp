@@ -8,6 +8,7 @@
 
 #include "builder/assemble/build_installer.h"
 #include "builder/output/build_error.h"
+#include "builder/platform/name_case.h"
 
 namespace tess::builder {
 namespace {
@@ -105,6 +106,59 @@ TEST(WindowsNames, FolderOfFilesKeepsNamesOutsideCodePage1252) {
   EXPECT_EQ(files[1].record.name, String("|\xD0\x94\xD0\xB0\\a b.txt"));
   std::ofstream(dir / "bad\xFF.txt") << "x";
   EXPECT_THROW(FilesFromFolder(dir), BuildError);
+  fs::remove_all(dir);
+}
+
+// Names compare as a Windows file system compares them: one UTF-16 unit at a time
+// through its upper-case mapping, beyond ASCII too.
+TEST(WindowsNames, NamesCompareWithoutCaseForTheWholeOfUnicode) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool one_name;
+  } cases[] = {
+      {"README.TXT", "readme.txt", true},
+      {"\xC3\x84rger.txt", "\xC3\xA4rger.txt", true},    // Ä, ä
+      {"\xCE\xA3.txt", "\xCF\x83.txt", true},            // Σ, σ
+      {"\xCE\xA3.txt", "\xCF\x82.txt", true},            // Σ, ς
+      {"\xD0\x94\xD0\xB0", "\xD0\xB4\xD0\x90", true},    // Да, дА
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", true},  // été, ÉTÉ
+      {"stra\xC3\x9F"
+       "e",
+       "STRASSE", false},                               // ß has no one-unit capital
+      {"e\xCC\x81", "\xC3\xA9", false},                 // not normalised
+      {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", false},  // beyond the BMP: as is
+      {"a.txt", "b.txt", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WindowsNameKey(c.a) == WindowsNameKey(c.b), c.one_name) << c.a << " / " << c.b;
+  }
+  // Bytes that are not UTF-8 pass through instead of folding into another name.
+  EXPECT_EQ(WindowsNameKey("a\xFF"
+                           "b"),
+            "A\xFF"
+            "B");
+}
+
+TEST(WindowsNames, FolderOfFilesWithNamesWindowsTakesForOneIsRefused) {
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("tess-names-case-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  for (const auto& [a, b] : {std::pair<const char*, const char*>{"README.TXT", "readme.txt"},
+                             {"\xC3\x84rger.txt", "\xC3\xA4rger.txt"},
+                             {"\xCE\xA3.txt", "\xCF\x83.txt"}}) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "docs");
+    std::ofstream(dir / "docs" / a) << "1";
+    std::ofstream(dir / "docs" / b) << "2";
+    try {
+      FilesFromFolder(dir);
+      ADD_FAILURE() << a << " and " << b << " accepted";
+    } catch (const BuildError& e) {
+      EXPECT_NE(std::string(e.what()).find("differ only in letter case"), std::string::npos)
+          << e.what();
+    }
+  }
   fs::remove_all(dir);
 }
 
