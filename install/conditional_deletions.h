@@ -16,6 +16,7 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "package/deletion_date.h"
 #include "package/setup_data.h"
 #include "system/file_layer.h"
 
@@ -23,9 +24,6 @@ namespace tess {
 
 class InstallLog;
 class ErrorReport;
-
-// The corrupt-installer code of a date value that is not a valid date.
-inline constexpr int kCorruptDeletionDate = 65;
 
 // FileDeletion flag bits.
 inline constexpr uint8_t kDeletionRebootFallback = 0x02;  // defer to the next start
@@ -41,25 +39,6 @@ enum DeletionCondition : uint8_t {
   kDeleteIfSizeAtLeast = 5,
   kDeleteIfSizeAtMost = 6,
 };
-
-// A date value: a valid calendar date and, when has_time, a valid time of day.
-struct DeletionDate {
-  int32_t year = 0;
-  int32_t month = 0;
-  int32_t day = 0;
-  bool has_time = false;
-  int32_t hour = 0;
-  int32_t minute = 0;
-  int32_t second = 0;
-};
-
-// Reads a date value. Accepted: "m/d/y" (the engine's own date form; "-" or "." may
-// separate as well) or "yyyy-mm-dd" when the first number has four digits; a year below
-// 100 is 2000 + year up to 69 and 1900 + year from 70 on. An optional time follows after
-// blanks or "T": "h:mm" or "h:mm:ss", optionally with "am"/"pm" ("a", "p", "a.m.",
-// "p.m."). False when the date part is missing or names no existing day; a time that
-// is not valid leaves has_time false, so the date alone is compared.
-bool ParseDeletionDate(const String& value, DeletionDate* date);
 
 // The size value: the first integer number in the text (with a sign directly before
 // it), 0 when there is none. Read as a 64-bit number: a limit above 2 GiB stays what it

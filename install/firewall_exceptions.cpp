@@ -26,18 +26,6 @@ String ProgramPath(const String& target, const String& install_dir,
 
 }  // namespace
 
-Array<String> FirewallLines(const String& text) {
-  Array<String> lines;
-  int32_t start = 0;
-  while (start < text.length()) {
-    int32_t end = text.FindByte('\n', start);
-    end = end < 0 ? text.length() : end + 1;
-    lines.Add(text.Mid(start, end - start));
-    start = end;
-  }
-  return lines;
-}
-
 void AddFirewallExceptions(FirewallJob& job, const String& text) {
   if (text.empty()) return;
   const int connected = job.firewall.Connect();
@@ -48,7 +36,7 @@ void AddFirewallExceptions(FirewallJob& job, const String& text) {
   for (const String& line : FirewallLines(text)) {
     String body = line;
     while (body.EndsWith('\n') || body.EndsWith('\r')) body.Truncate(body.length() - 1);
-    Array<String> fields = body.Split(';');
+    Array<String> fields = FirewallLineFields(body);
     if (fields.Count() != 4) ReportCorrupt(kCorruptFirewallLine);
     int outcome = kFirewallOk;
     if (AllDigits(fields[0])) {

@@ -11,13 +11,11 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "package/firewall_lines.h"
 #include "system/file_layer.h"
 #include "system/firewall.h"
 
 namespace tess {
-
-// The corrupt-installer code of a firewall line without exactly four fields.
-inline constexpr int kCorruptFirewallLine = 90;
 
 struct FirewallJob {
   FirewallJob(FirewallService& service, FileSystem& file_system)
@@ -30,9 +28,6 @@ struct FirewallJob {
   String log;
   Array<String> saved_lines;
 };
-
-// The text's lines, each with its line end.
-Array<String> FirewallLines(const String& text);
 
 // Applies every line. A line without exactly four fields stops the run as a corrupt
 // installer.

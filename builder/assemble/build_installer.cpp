@@ -20,6 +20,8 @@
 #include "builder/reader/installer_reader.h"
 #include "core/checksum.h"
 #include "package/byte_reader.h"
+#include "package/deletion_date.h"
+#include "package/firewall_lines.h"
 #include "package/package_header.h"
 #include "package/pe_format.h"
 #include "package/scramble.h"
@@ -173,6 +175,9 @@ std::string BuildInstallerBytes(const std::string& engine_bytes, SetupData setup
 
   // Read it back exactly as the engine will; a failure here is a builder fault.
   InstallerReport report = ReadInstaller(file);
+  // Texts that the engine parses only while installing come from the project as written.
+  if (report.result == kCorruptDeletionDate || report.result == kCorruptFirewallLine)
+    throw BuildError("the installer would stop as corrupt: " + report.failure);
   if (report.result != 0)
     throw BuildError("internal error: the built installer does not read back: " + report.failure);
   return file;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "builder/image/manifest_level.h"
+#include "builder/reader/description_texts.h"
 #include "builder/reader/offline_setup_hooks.h"
 #include "package/archive_data.h"
 #include "package/byte_reader.h"
@@ -57,11 +58,13 @@ constexpr CodeText kTexts[] = {
     {61, "an archive chunk's length below 1"},
     {62, "an archive chunk's checksum differs"},
     {63, "an archive chunk runs past the end of the archive data"},
+    {65, "a file deletion's date value is not a date"},
     {70, "a file record has an empty name"},
     {71, "a file record's content size is negative"},
     {72, "a file record's content size is above 0x40000000"},
     {80, "archive data left after the last file record"},
     {83, "decoded chunk data left after the last file record"},
+    {90, "a firewall line does not have four fields separated by \";\""},
     {100, "a file record's content checksum differs"},
     {110, "a file record has an invalid kind"},
 };
@@ -138,6 +141,8 @@ bool Read(const std::string& file, InstallerReport& r, RecordVisitor* visitor) {
                                ? reinterpret_cast<const uint8_t*>(file.data()) + where.position
                                : package + where.position;
   if (int c = CheckArchiveChecksum(archive, where.length, r.header)) return Fail(r, c);
+  // The deletions run before any file is written.
+  if (int c = DeletionDatesCode(r.setup)) return Fail(r, c);
 
   // The engine's own reader, long records streamed and their contents checked and
   // dropped, so both name the same code for the same archive.
@@ -160,6 +165,8 @@ bool Read(const std::string& file, InstallerReport& r, RecordVisitor* visitor) {
   }
   r.chunk_count = reader.chunks_read();
   if (int c = reader.Finish()) return Fail(r, c);
+  // The firewall exceptions are made after the files are in place.
+  if (int c = FirewallLinesCode(r.setup)) return Fail(r, c);
   return true;
 }
 

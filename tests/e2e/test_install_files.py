@@ -431,3 +431,27 @@ def test_broken_archive_stops_with_its_code(driver, wine_prefix, tools, good_arc
     assert re.search(r"Error code: (\d+)$", box_text(outcome.windows[0]))[1] == str(code)
     # A stopped run leaves no log record.
     assert install_log(wine_prefix, directory) is None
+
+
+# Texts the engine parses only when it uses them (deletions before the files, firewall
+# lines after them): verify names the code the engine stops with.
+@pytest.mark.parametrize("field, code", [
+    (["firewall", "8080;Acme web"], 90),  # three fields where four are needed
+    (["deletion-date", "13/45/2020"], 65),
+])
+def test_texts_parsed_during_the_installation_fail_verify_too(driver, wine_prefix, tools,
+                                                               good_archives, field, code):
+    broken = tools.mutate(good_archives["store"], f"broken-late-{code}", *field)
+    ok, line = tools.verify(broken)
+    assert not ok and f"code {code}:" in line, line
+    directory = f"{MUTATION_DIR}\\late-{code}"
+    # A file already there, so that the deletion compares its date.
+    folder = wine_prefix.host_path(directory)
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "old.txt").write_text("old")
+
+    outcome = install(driver, wine_prefix, broken, directory, timeout=60)
+
+    assert outcome.exit_code == 1
+    assert outcome.windows, "no box"
+    assert re.search(r"Error code: (\d+)$", box_text(outcome.windows[-1]))[1] == str(code)

@@ -156,6 +156,18 @@ bool EditDescription(const std::string& field, const char* given, String& descri
       FileDeletion& r = d.FileDeletions.Emplace();
       r.pattern = String(("%InstallDir%\\stale" + std::to_string(i) + ".tmp").c_str());
     }
+  } else if (field == "firewall") {
+    d = StoredSetupData(description);
+    d.FirewallText = String(value());
+  } else if (field == "deletion-date") {
+    // One more record that applies at installation and compares each file of the
+    // installation folder with VALUE read as a date.
+    d = StoredSetupData(description);
+    FileDeletion& r = d.FileDeletions.Emplace();
+    r.pattern = "%InstallDir%\\*.*";
+    r.condition = 2;  // earlier than the date
+    r.value = String(value());
+    r.flags = 0x04;  // at installation
   } else if (field == "close-programs") {
     d = StoredSetupData(description);
     d.AutoCloseEntries.Clear();
@@ -175,8 +187,9 @@ bool EditDescription(const std::string& field, const char* given, String& descri
 }  // namespace
 
 bool IsDescriptionMutation(const std::string& field) {
-  for (const char* name : {"description-cut", "end-marker", "pacing-time", "languages",
-                           "license-texts", "deletions", "close-programs"}) {
+  for (const char* name :
+       {"description-cut", "end-marker", "pacing-time", "languages", "license-texts", "deletions",
+        "firewall", "deletion-date", "close-programs"}) {
     if (field == name) return true;
   }
   return false;

@@ -49,6 +49,10 @@
 //   license-texts COUNT       that many licence texts (24 for 21)
 //   deletions COUNT           that many FileDeletion records (38 for 1002)
 //   close-programs COUNT      that many AutoCloseEntry records (41 for 1001)
+//   firewall TEXT             the firewall text ("8080;Web\r\n", three fields: 90)
+//   deletion-date VALUE       one more FileDeletion record at installation, "earlier
+//                             than VALUE", for every file of the installation folder
+//                             (65 for "13/45/2020" once a file is there)
 #include <cstdio>
 #include <fstream>
 #include <iterator>
