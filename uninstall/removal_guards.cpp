@@ -72,7 +72,7 @@ String KeyRefusal(RegistryRoot root, const String& path) {
   if (key.suspicious) return "a key path with \".\" or \"..\" or no root";
   if (n < 2) return "a root or one of its top-level keys";
   if (Is(parts, 0, "SYSTEM")) return "a key below SYSTEM";
-  if (!Is(parts, 0, "Software")) return String();
+  if (!Is(parts, 0, "Software")) return "a key outside Software";
   if (Is(parts, 1, "Policies")) return "a key below Software\\Policies";
   if (Is(parts, 1, "Classes")) {
     return n < 4 ? String("the classes root or one of its class keys") : String();

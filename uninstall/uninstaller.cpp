@@ -132,14 +132,20 @@ void StartSelfDeletion(InstallContext& context) {
   Removal& removal = context.uninstall_run->removal;
   // A record whose uninstaller is a file of the Windows folder names no uninstaller of
   // ours: nothing is deleted.
+  const FolderGuard guard(removal.facts);
   if (!removal.registered_uninstaller.empty() &&
-      FolderGuard(removal.facts).IsProtectedFile(removal.registered_uninstaller)) {
+      guard.IsProtectedFile(removal.registered_uninstaller)) {
     removal.Refuse(removal.registered_uninstaller, "an uninstaller path in the Windows folder");
     WriteRemovalLog(removal);
     return;
   }
-  const Array<String> folders = FoldersAfterUninstaller(
-      removal.install_dir, removal.uninstall_subdir, ShellFoldersOf(removal.facts));
+  // The folders the uninstaller leaves empty, but none of the system's (the Windows
+  // folder with what is below it included).
+  Array<String> folders;
+  for (const String& folder : FoldersAfterUninstaller(removal.install_dir, removal.uninstall_subdir,
+                                                      ShellFoldersOf(removal.facts))) {
+    if (!guard.IsProtectedFolder(folder)) folders.Add(folder);
+  }
   // Another copy of the engine (a downloaded setup.exe run with /u:) is not the file to
   // delete: the registered uninstaller is not running and goes at once. Should it be in
   // use after all, the batch waits for it.

@@ -231,6 +231,10 @@ TEST_F(KeyGuardTest, SystemKeysAndKeysOfOthersStayWhateverTheSpelling) {
       {kLm, "SYSTEM\\CurrentControlSet\\Services\\Eventlog", false},
       {kLm, "system\\ControlSet001\\Services\\Eventlog\\Application", false},
       {RegistryRoot::kCurrentConfig, "Software\\Fonts", false},
+      // Keys outside Software are the system's or the user's settings.
+      {kCu, "Control Panel\\Desktop", false},
+      {kCu, "Environment\\Vendor", false},
+      {kLm, "HARDWARE\\DESCRIPTION\\System", false},
       {kCr, "txtfile\\shell", false},
       {kCr, "txtfile\\shell\\open\\command", false},
       {kLm, "Software\\Classes\\txtfile\\shell", false},
