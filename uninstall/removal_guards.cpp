@@ -13,16 +13,22 @@ bool Is(const Array<String>& parts, int32_t index, const char* name) {
   return index < parts.size() && parts[index].EqualsNoCase(name);
 }
 
-// Adds a folder once (by its comparable form), unless it is blank or not absolute.
-void AddFolder(Vector<String>& folders, const String& folder) {
-  if (folder.IsBlank()) return;
-  const String comparable = ComparablePath(folder);
-  if (comparable.empty()) return;
-  for (const String& known : folders) {
-    if (ComparablePath(known) == comparable) return;
+// Folders, each once by its comparable form, in the order first added.
+struct FolderSet {
+  Vector<String> folders;
+  Vector<String> comparables;
+  // Nothing for a blank or relative folder.
+  void Add(const String& folder) {
+    if (folder.IsBlank()) return;
+    const String comparable = ComparablePath(folder);
+    if (comparable.empty()) return;
+    for (const String& known : comparables) {
+      if (known == comparable) return;
+    }
+    folders.Add(folder);
+    comparables.Add(comparable);
   }
-  folders.Add(folder);
-}
+};
 
 String Expanded(SystemFacts& facts, const String& text) {
   String value;
@@ -32,25 +38,25 @@ String Expanded(SystemFacts& facts, const String& text) {
 
 // The profiles folder, the Default and Public profiles and every listed profile.
 Vector<String> ProfileFolders(SystemFacts& facts) {
-  Vector<String> profiles;
+  FolderSet profiles;
   RegistryKey list(facts.Registry());
   if (list.Open(RegistryRoot::kLocalMachine, kProfileListKey, kRegOpenExisting, kRightsRead) ==
       kRegOpenFailed) {
-    return profiles;
+    return profiles.folders;
   }
   const String base = Expanded(facts, list.ReadString("ProfilesDirectory"));
-  AddFolder(profiles, base);
+  profiles.Add(base);
   for (const char* name : {"Default", "Public", "AllUsersProfile"}) {
     String folder = Expanded(facts, list.ReadString(name));
     // "AllUsersProfile" and older systems give a name below the profiles folder.
     if (!folder.empty() && !IsAbsolutePath(folder) && !base.empty()) {
       folder = JoinPath(base, folder);
     }
-    AddFolder(profiles, folder);
+    profiles.Add(folder);
   }
   if (!base.empty()) {
-    AddFolder(profiles, JoinPath(base, "Default"));
-    AddFolder(profiles, JoinPath(base, "Public"));
+    profiles.Add(JoinPath(base, "Default"));
+    profiles.Add(JoinPath(base, "Public"));
   }
   for (const String& sid : list.SubkeyNames()) {
     RegistryKey profile(facts.Registry());
@@ -58,9 +64,9 @@ Vector<String> ProfileFolders(SystemFacts& facts) {
                      kRegOpenExisting, kRightsRead) == kRegOpenFailed) {
       continue;
     }
-    AddFolder(profiles, Expanded(facts, profile.ReadString("ProfileImagePath")));
+    profiles.Add(Expanded(facts, profile.ReadString("ProfileImagePath")));
   }
-  return profiles;
+  return profiles.folders;
 }
 
 }  // namespace
@@ -224,11 +230,11 @@ Vector<String> ShellFoldersOf(SystemFacts& facts) {
       28,  // local AppData
       40,  // the user's profile
   };
-  Vector<String> folders;
-  for (int csidl : kFolders) AddFolder(folders, facts.ShellFolder(csidl));
-  AddFolder(folders, facts.WindowsDirectory());
-  AddFolder(folders, facts.SystemDirectory());
-  AddFolder(folders, facts.TempPath());
+  FolderSet folders;
+  for (int csidl : kFolders) folders.Add(facts.ShellFolder(csidl));
+  folders.Add(facts.WindowsDirectory());
+  folders.Add(facts.SystemDirectory());
+  folders.Add(facts.TempPath());
   static const char* const kVariables[] = {"%USERPROFILE%",
                                            "%ProgramFiles%",
                                            "%ProgramFiles(x86)%",
@@ -244,26 +250,25 @@ Vector<String> ShellFoldersOf(SystemFacts& facts) {
                                            "%TMP%",
                                            "%LOCALAPPDATA%",
                                            "%APPDATA%"};
-  for (const char* variable : kVariables) AddFolder(folders, Expanded(facts, variable));
-  for (const String& folder : facts.KnownFolders()) AddFolder(folders, folder);
+  for (const char* variable : kVariables) folders.Add(Expanded(facts, variable));
+  for (const String& folder : facts.KnownFolders()) folders.Add(folder);
 
   // What lies in the current user's profile lies, by the same name, in every other one.
   const Vector<String> profiles = ProfileFolders(facts);
   String own = facts.ShellFolder(40);
   if (own.IsBlank()) own = Expanded(facts, "%USERPROFILE%");
   const String own_comparable = ComparablePath(own);
-  const Vector<String> current = folders;
+  const Vector<String> current = folders.comparables;
   for (const String& profile : profiles) {
-    AddFolder(folders, profile);
+    folders.Add(profile);
     if (own_comparable.empty()) continue;
-    for (const String& folder : current) {
-      const String comparable = ComparablePath(folder);
+    for (const String& comparable : current) {
       if (comparable == own_comparable || !PathIsWithin(comparable, own_comparable)) continue;
       // The comparable tail keeps the names; letter case does not matter to the guard.
-      AddFolder(folders, JoinPath(profile, comparable.Mid(own_comparable.length() + 1)));
+      folders.Add(JoinPath(profile, comparable.Mid(own_comparable.length() + 1)));
     }
   }
-  return folders;
+  return folders.folders;
 }
 
 bool IsProtectedFolder(const String& folder, const Vector<String>& shell_folders) {
