@@ -7,6 +7,10 @@ set(CMAKE_SYSTEM_PROCESSOR ${TESS_MINGW_PROCESSOR})
 set(CMAKE_C_COMPILER ${TESS_MINGW_PROCESSOR}-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TESS_MINGW_PROCESSOR}-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER ${TESS_MINGW_PROCESSOR}-w64-mingw32-windres)
+# The compiler's own archiver and index, which read the symbols of link-time-optimised
+# objects (the engine's libraries are built so).
+set(CMAKE_AR ${TESS_MINGW_PROCESSOR}-w64-mingw32-gcc-ar-posix)
+set(CMAKE_RANLIB ${TESS_MINGW_PROCESSOR}-w64-mingw32-gcc-ranlib-posix)
 set(CMAKE_FIND_ROOT_PATH /usr/${TESS_MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
