@@ -87,6 +87,8 @@ CommandLineResult ParseCommandLine(const String& text) {
       o.install_dir = Unquoted(atom.Mid(2));
     } else if (atom.StartsWithNoCase("N:")) {
       o.product_name = Unquoted(atom.Mid(2));
+    } else if (atom.StartsWithNoCase("LANG:")) {
+      o.language = Unquoted(atom.Mid(5));
     } else if (atom.StartsWithNoCase("U")) {
       o.uninstall = true;
       String rest = atom.Mid(1);

@@ -20,6 +20,7 @@ struct CommandLineOptions {
   String product_name;       // /n:
   String uninstall_product;  // /u:
   String run_after_install;  // /r:
+  String language;           // /lang: a language code of the package ("de", "pt-BR")
   // /b1:, /b2:, /b3: as the command line gave them, each addition after a line end.
   // They are joined to the package's batch texts once, where each batch runs.
   String batch_additions[3];

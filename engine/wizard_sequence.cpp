@@ -9,13 +9,16 @@
 #include "install/destination_checks.h"
 #include "install/must_uninstall_batch.h"
 #include "install/previous_installation.h"
+#include "package/language_choice.h"
 #include "package/language_table.h"
+#include "package/setup_extensions.h"
 #include "system/file_layer.h"
 #include "system/os_info.h"
 #include "system/path.h"
 #include "system/private_folder.h"
 #include "system/processes.h"
 #include "system/registry.h"
+#include "system/user_language.h"
 #include "ui/installer_window.h"
 #include "ui/message_box.h"
 #include "ui/page_rules.h"
@@ -272,7 +275,15 @@ void DecideStartMenuFolder(InstallContext& context) {
 }  // namespace
 
 void RunLanguageChoice(InstallContext& context) {
-  const SetupData& setup = context.setup;
+  SetupData& setup = context.setup;
+  // A package that names its languages starts in the one /lang: asks for, or in the
+  // user's own when it follows the user; the page then shows that one chosen.
+  const StartLanguageRequest request{context.command_line.language,
+                                     setup.Extensions.start_language == kStartInUserLanguage,
+                                     UserUiLanguage()};
+  setup.Languages.SetCurrentLanguage(ChooseStartLanguage(
+      ParseLanguageIds(setup.Extensions.language_ids), setup.Languages.LanguageCount(), request,
+      setup.Languages.current_language()));
   const StartupLanguageChoice choice = ChooseStartupLanguage(
       setup.Languages.LanguageCount(), context.automatic_mode, setup.Styles.language);
   if (choice.show_page && ShowLanguagePage(context) == kPageCancelled)

@@ -15,6 +15,8 @@ constexpr NamedSetting kSettings[] = {
     {"crash.sender", &SetupExtensions::crash_sender_address},
     {"crash.endpoint", &SetupExtensions::crash_report_endpoint},
     {"exit.codes", &SetupExtensions::exit_codes},
+    {"languages.ids", &SetupExtensions::language_ids},
+    {"languages.start", &SetupExtensions::start_language},
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ class SetupStreamWriter;
 
 inline constexpr uint32_t kSetupExtensionsMagic = 0x31585354;
 inline constexpr char kConventionalExitCodes[] = "conventional";
+inline constexpr char kStartInUserLanguage[] = "user";
 
 struct SetupExtensions {
   // The crash report: the vendor named in the report dialog, the address the report is
@@ -31,11 +32,19 @@ struct SetupExtensions {
   // restart needed, 1602 cancelled, 1603 failed) or empty (1 after every installation,
   // 0 after a removal). Set by the publisher in the project file.
   String exit_codes;
+  // The table's languages by code and Windows language id, in the table's order
+  // ("en:0409,de:0407,ja:0411"), so that one can be chosen by the user's language or
+  // by /lang:. Written for a package of more than one language.
+  String language_ids;
+  // "user": the run starts in the language that matches the user's language. Empty:
+  // in English when the package has it, else in the first language.
+  String start_language;
 
   bool ConventionalExitCodes() const { return exit_codes == kConventionalExitCodes; }
   bool empty() const {
     return crash_vendor_name.empty() && crash_sender_address.empty() &&
-           crash_report_endpoint.empty() && exit_codes.empty();
+           crash_report_endpoint.empty() && exit_codes.empty() && language_ids.empty() &&
+           start_language.empty();
   }
   friend bool operator==(const SetupExtensions&, const SetupExtensions&) = default;
 };

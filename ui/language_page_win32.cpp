@@ -1,6 +1,7 @@
 // The language page: the package's languages in a list; choosing one switches the
 // page's texts at once.
 #include "engine/install_context.h"
+#include "package/setup_extensions.h"
 #include "ui/installer_window.h"
 #include "ui/page_layout.h"
 #include "ui/page_rules.h"
@@ -10,6 +11,12 @@
 
 namespace tess {
 namespace {
+
+bool LanguageChosenAtStart(const InstallContext& context) {
+  const SetupExtensions& x = context.setup.Extensions;
+  if (x.language_ids.empty()) return false;
+  return !context.command_line.language.empty() || x.start_language == kStartInUserLanguage;
+}
 
 class LanguagePage : public WizardPageDialog {
  public:
@@ -26,9 +33,14 @@ class LanguagePage : public WizardPageDialog {
       SendMessageW(list, LB_ADDSTRING, 0,
                    reinterpret_cast<LPARAM>(LanguageWide(context_, name).c_str()));
     }
-    char native[128] = {};
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SNATIVELANGNAME, native, sizeof native);
-    const int32_t chosen = PreselectLanguage(table().names, String(native));
+    // A language chosen at the start (by /lang: or by the user's language) stays
+    // chosen; otherwise the entry named as the user's language is.
+    int32_t chosen = table().current_language();
+    if (!LanguageChosenAtStart(context_)) {
+      char native[128] = {};
+      GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SNATIVELANGNAME, native, sizeof native);
+      chosen = PreselectLanguage(table().names, String(native));
+    }
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
     ShowLanguage(page, chosen);
     return TRUE;

@@ -7,6 +7,7 @@
 #include "builder/platform/utf8_path.h"
 #include "builder/project/project_toml.h"
 #include "builder/project/toml_text.h"
+#include "package/language_choice.h"
 
 namespace tess::builder {
 
@@ -35,14 +36,38 @@ MessageCatalog LoadMessageCatalog(const std::filesystem::path& file) {
   const toml::table root = ParseProjectToml(text.str(), file);
   TomlSection top(root, "", file);
   MessageCatalog catalog;
-  catalog.language = top.Text("language");
+  catalog.language = top.DisplayText("language");
   if (catalog.language.empty()) top.Fail("language", "must name the language");
+  catalog.code = PathToUtf8(file.stem());
+  catalog.language_id = static_cast<uint16_t>(top.Int("language_id", 0, 0xFFFF, 0));
   if (const toml::table* table = top.Table("messages")) {
     TomlSection messages(*table, "messages", file);
     ReadMessageTable(messages, catalog.messages);
   }
   top.Finish();
   return catalog;
+}
+
+std::vector<std::filesystem::path> CatalogFiles(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.path().extension() == ".toml" && entry.is_regular_file(ec)) {
+      files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    const bool a_english = a.stem() == "en", b_english = b.stem() == "en";
+    if (a_english != b_english) return a_english;
+    return a.filename() < b.filename();
+  });
+  return files;
+}
+
+String LanguageIdsOf(const std::vector<MessageCatalog>& catalogs) {
+  Array<LanguageId> ids;
+  for (const MessageCatalog& c : catalogs) ids.Add(LanguageId{String(c.code), c.language_id});
+  return FormatLanguageIds(ids);
 }
 
 LanguageTable MakeLanguageTable(const std::vector<MessageCatalog>& catalogs) {

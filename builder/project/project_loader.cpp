@@ -605,6 +605,7 @@ class Loader {
     std::vector<MessageCatalog> catalogs;
     std::map<std::string, std::map<int32_t, String>> overrides;
     std::vector<std::string> codes;
+    bool follow_user = false;
     Section("languages", [&](TomlSection& s) {
       std::filesystem::path dir = catalog_dir_;
       if (s.Has("catalog_dir")) dir = s.FilePath("catalog_dir");
@@ -615,7 +616,16 @@ class Loader {
         for (const toml::node& node : *use) {
           const auto* code = node.as_string();
           if (!code || code->get().empty()) s.FailAt(node, "use", "must list catalogue names");
-          codes.push_back(code->get());
+          // "auto": start in the user's language; alone, it takes every catalogue.
+          if (code->get() == "auto") {
+            follow_user = true;
+          } else {
+            codes.push_back(code->get());
+          }
+        }
+        if (follow_user && codes.empty()) {
+          for (const std::filesystem::path& p : CatalogFiles(dir))
+            codes.push_back(PathToUtf8(p.stem()));
         }
       }
       if (codes.empty() || codes.size() > static_cast<size_t>(kMaxLanguages)) {
@@ -664,6 +674,10 @@ class Loader {
       }
     }
     d().Languages = MakeLanguageTable(catalogs);
+    // The languages by code and id, for /lang: and the user's language; a package of
+    // one language has no choice to make.
+    if (catalogs.size() > 1) d().Extensions.language_ids = LanguageIdsOf(catalogs);
+    if (follow_user) d().Extensions.start_language = kStartInUserLanguage;
   }
 
   void ReadBuild() {

@@ -720,6 +720,13 @@ std::string Conversions(const String& text) {
   return out;
 }
 
+// Where a message breaks its lines: a translation keeps its paragraphs.
+int LineEnds(const String& text) {
+  int count = 0;
+  for (int32_t i = 0; i + 1 < text.length(); ++i) count += text[i] == '\r' && text[i + 1] == '\n';
+  return count;
+}
+
 TEST(MessageCatalogTest, TranslationsCoverEveryMessageWithTheSameArguments) {
   const MessageCatalog en = LoadMessageCatalog(kCatalogs / "en.toml");
   // Every number the engine shows.
@@ -728,22 +735,32 @@ TEST(MessageCatalogTest, TranslationsCoverEveryMessageWithTheSameArguments) {
   for (int32_t unused : {26, 27, 30, 39, 60, 71}) shown.erase(unused);
   for (int32_t n : shown) EXPECT_TRUE(en.messages.count(n)) << "English lacks message " << n;
   EXPECT_EQ(en.language, "English");
-  for (const char* code : {"de", "fr"}) {
-    const MessageCatalog other = LoadMessageCatalog(kCatalogs / (std::string(code) + ".toml"));
-    EXPECT_FALSE(other.language.empty());
+  const std::vector<fs::path> files = CatalogFiles(kCatalogs);
+  ASSERT_GE(files.size(), 30u);
+  EXPECT_EQ(files.front().stem(), "en");
+  std::set<uint16_t> ids;
+  for (const fs::path& file : files) {
+    const MessageCatalog other = LoadMessageCatalog(file);
+    const std::string code = other.code;
+    EXPECT_FALSE(other.language.empty()) << code;
+    EXPECT_TRUE(ids.insert(other.language_id).second) << code << " repeats a language id";
     for (const auto& [number, text] : en.messages) {
       auto it = other.messages.find(number);
       ASSERT_NE(it, other.messages.end()) << code << " lacks message " << number;
       EXPECT_EQ(Conversions(it->second), Conversions(text)) << code << " message " << number;
       EXPECT_EQ(it->second.empty(), text.empty()) << code << " message " << number;
+      EXPECT_EQ(LineEnds(it->second), LineEnds(text)) << code << " message " << number;
     }
     EXPECT_EQ(other.messages.size(), en.messages.size()) << code;
   }
 }
 
 TEST(MessageCatalogTest, MissingTranslationsFallBackToTheFirstCatalogue) {
-  MessageCatalog en{"English", {{0, "Title"}, {2, "Two"}}};
-  MessageCatalog de{"Deutsch", {{0, "Titel"}}};
+  MessageCatalog en, de;
+  en.language = "English";
+  en.messages = {{0, "Title"}, {2, "Two"}};
+  de.language = "Deutsch";
+  de.messages = {{0, "Titel"}};
   const LanguageTable t = MakeLanguageTable({de, en});
   EXPECT_EQ(t.MessageCount(), 3);
   EXPECT_EQ(t.StoredMessage(2, 1), "Two");
@@ -793,6 +810,44 @@ TEST(DescriptionDumpTest, PasswordIsNeverShown) {
     EXPECT_EQ(out.find("swordfish"), std::string::npos);
     EXPECT_NE(out.find("\"set\""), std::string::npos);
   }
+}
+
+}  // namespace
+}  // namespace tess::builder
+
+namespace tess::builder {
+namespace {
+
+TEST_F(ProjectTest, LanguagesAreNamedByCodeAndIdAndAutoFollowsTheUser) {
+  struct Case {
+    const char* use;
+    const char* ids_start;  // how the written ids begin; "" when none are written
+    const char* start;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"[\"en\"]", "", "", 1},
+      {"[\"en\", \"de\", \"ja\"]", "en:0409,de:0407,ja:0411", "", 3},
+      {"[\"auto\", \"fr\", \"ar\"]", "fr:040C,ar:0401", "user", 2},
+      {"[\"auto\"]", "en:0409,ar:0401,bg:0402,", "user", -1},
+  };
+  const size_t catalogues = CatalogFiles(kCatalogs).size();
+  for (const Case& c : cases) {
+    const Project p =
+        Load(std::string("[product]\nname = \"A\"\n[languages]\nuse = ") + c.use + "\n");
+    const SetupData& d = p.setup;
+    EXPECT_TRUE(d.Extensions.language_ids.StartsWith(c.ids_start))
+        << c.use << ": " << d.Extensions.language_ids.c_str();
+    EXPECT_EQ(d.Extensions.language_ids.empty(), *c.ids_start == 0) << c.use;
+    EXPECT_EQ(d.Extensions.start_language, c.start) << c.use;
+    EXPECT_EQ(d.Languages.LanguageCount(), c.count < 0 ? static_cast<int32_t>(catalogues) : c.count)
+        << c.use;
+  }
+  // Every language keeps its own letters: a name beyond code page 1252 is marked UTF-8.
+  const Project all =
+      Load("[product]\nname = \"A\"\n[languages]\nuse = [\"ja\", \"ar\", \"de\"]\n");
+  EXPECT_EQ(all.setup.Languages.names[0], "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E");
+  EXPECT_EQ(all.setup.Languages.names[2], "Deutsch");
 }
 
 }  // namespace

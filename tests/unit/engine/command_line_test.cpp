@@ -53,9 +53,10 @@ TEST(CommandLineAtoms, ReadsAtMostNineteen) {
 TEST(CommandLine, ReadsEachSwitch) {
   CommandLineResult r = ParseCommandLine(
       "/A -min /d:\"C:\\Program Files\\X\" /N:Prod /r:\"prog.exe `a b`\" "
-      "/b1:\"echo `a b`~~dir\" /b1:\"ver\" /B3:\"x\"");
+      "/b1:\"echo `a b`~~dir\" /b1:\"ver\" /B3:\"x\" /LANG:pt-BR");
   ASSERT_EQ(r.error, CommandLineResult::Error::kNone);
   EXPECT_TRUE(r.options.automatic);
+  EXPECT_EQ(r.options.language, "pt-BR");
   EXPECT_TRUE(r.options.start_minimized);
   EXPECT_FALSE(r.options.uninstall);
   EXPECT_EQ(r.options.install_dir, "C:\\Program Files\\X");
