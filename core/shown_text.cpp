@@ -53,6 +53,16 @@ size_t NextMarkedPath(std::string_view text, size_t from) {
   return text.size();
 }
 
+size_t Utf8RunEnd(std::string_view text, size_t from) {
+  size_t i = from;
+  while (i < text.size() && !text.substr(i).starts_with(kUtf8Mark)) {
+    const size_t length = Utf8SequenceAt(text, i);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
 size_t MarkedPathEnd(std::string_view text, size_t mark) {
   size_t i = mark + 1;
   while (i < text.size() && text[i] != '\r' && text[i] != '\n' && text[i] != '"') {

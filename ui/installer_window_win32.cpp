@@ -9,6 +9,7 @@
 #include "ui/background_bitmap.h"
 #include "ui/banner_text.h"
 #include "ui/installer_window.h"
+#include "ui/reading_order.h"
 #include "ui/ui_text_win32.h"
 
 namespace tess {
@@ -196,6 +197,11 @@ void DrawBannerText(HDC dc, HWND window, const String& text, const String& font_
 
   HGDIOBJ previous = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
+  // A language read from the right reads so and stands mirrored: a title on the left
+  // moves to the right.
+  const bool right_to_left = RightToLeft(*g_context);
+  const UINT align = GetTextAlign(dc);
+  if (right_to_left) SetTextAlign(dc, align | TA_RTLREADING);
   const int32_t top = BannerAtBottom(position) ? client_h - text_h - margin_y - shadow : margin_y;
   const int32_t drawing_w = client_w - 2 * (shadow + margin_x);
   auto draw = [&](int32_t dx, int32_t dy, COLORREF c) {
@@ -203,7 +209,9 @@ void DrawBannerText(HDC dc, HWND window, const String& text, const String& font_
     int32_t y = top + dy;
     for (int32_t i = 0; i < lines.Count(); ++i) {
       const BannerLine& line = lines[i];
-      const int32_t x = margin_x + dx + BannerLineLeft(position, drawing_w, line.size.cx);
+      int32_t x = margin_x + BannerLineLeft(position, drawing_w, line.size.cx);
+      if (right_to_left) x = client_w - x - line.size.cx;
+      x += dx;
       if (wide) {
         TextOutW(dc, x, y, line.wide.c_str(), static_cast<int>(line.wide.size()));
       } else {
@@ -214,6 +222,7 @@ void DrawBannerText(HDC dc, HWND window, const String& text, const String& font_
   };
   if (g_context->window.title_shadow != 0) draw(shadow, shadow, RGB(0, 0, 0));
   draw(0, 0, Color(color));
+  SetTextAlign(dc, align);
   SelectObject(dc, previous);
   DeleteObject(font);
 }

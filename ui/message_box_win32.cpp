@@ -9,6 +9,7 @@
 #include "ui/page_dialog_win32.h"
 #include "ui/page_layout.h"
 #include "ui/progress_page.h"
+#include "ui/reading_order.h"
 #include "ui/ui_text_win32.h"
 
 namespace tess {
@@ -134,6 +135,8 @@ int MessageBoxLocal(const InstallContext& context, void* owner, const String& te
     g_box_hook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
     if (!g_box_hook) g_box_context = nullptr;
   }
+  // A language read from the right has its boxes read from the right too.
+  if (RightToLeft(context)) type |= MB_RTLREADING | MB_RIGHT;
   int result;
   if (IsNtFamily()) {
     result = MessageBoxW(window, LanguageWide(context, text).c_str(),

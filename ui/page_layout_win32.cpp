@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/install_context.h"
 #include "ui/page_dialog_win32.h"
 #include "ui/page_layout.h"
+#include "ui/reading_order.h"
 #include "ui/ui_text_win32.h"
 
 namespace tess {
@@ -33,8 +35,13 @@ LRESULT CALLBACK ImageStaticProc(HWND control, UINT message, WPARAM wparam, LPAR
       const BYTE* bits = reinterpret_cast<const BYTE*>(info) + h.biSize + colors * 4;
       SetStretchBltMode(dc, HALFTONE);
       SetBrushOrgEx(dc, 0, 0, nullptr);
+      // On a mirrored page the image keeps its own orientation: it fills the whole
+      // control, so it is drawn unmirrored.
+      const DWORD layout = GetLayout(dc);
+      if (layout & LAYOUT_RTL) SetLayout(dc, 0);
       StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, h.biWidth, std::abs(h.biHeight),
                     bits, info, DIB_RGB_COLORS, SRCCOPY);
+      if (layout & LAYOUT_RTL) SetLayout(dc, layout);
     }
     EndPaint(control, &paint);
     if (image == kImageHeader) {
@@ -161,12 +168,42 @@ HBITMAP ButtonImage(HWND page, int number) {
   return scaled[number];
 }
 
+// A page of a language read from the right is created mirrored: a copy of its template
+// with WS_EX_LAYOUTRTL, which the page's controls inherit as they are created. Empty
+// when the page reads from the left or the template cannot be read.
+std::string MirroredTemplate(const InstallContext& context, HINSTANCE instance,
+                             const wchar_t* name) {
+  if (!RightToLeft(context)) return std::string();
+  HRSRC found = FindResourceW(instance, name, MAKEINTRESOURCEW(5));  // RT_DIALOG
+  HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+  const DWORD size = found ? SizeofResource(instance, found) : 0;
+  const auto* bytes = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  if (!bytes || size < sizeof(DLGTEMPLATE)) return std::string();
+  std::string copy(bytes, size);
+  // DLGTEMPLATEEX begins with 1, 0xFFFF and keeps its extended style at offset 8;
+  // DLGTEMPLATE keeps it at offset 4.
+  WORD head[2];
+  std::memcpy(head, copy.data(), sizeof head);
+  const size_t at = head[0] == 1 && head[1] == 0xFFFF ? 8 : 4;
+  if (copy.size() < at + sizeof(DWORD)) return std::string();
+  DWORD ex_style;
+  std::memcpy(&ex_style, copy.data() + at, sizeof ex_style);
+  ex_style |= WS_EX_LAYOUTRTL;
+  std::memcpy(copy.data() + at, &ex_style, sizeof ex_style);
+  return copy;
+}
+
 INT_PTR ShowModalPage(const InstallContext& context, const char* template_name, HWND owner,
                       DLGPROC procedure, LPARAM parameter) {
   HINSTANCE instance = static_cast<HINSTANCE>(context.module);
   if (!instance) instance = GetModuleHandleW(nullptr);
   String name(template_name);
   std::wstring wide = WideFromCodePage(name, CP_ACP);
+  const std::string mirrored = MirroredTemplate(context, instance, wide.c_str());
+  if (!mirrored.empty()) {
+    return DialogBoxIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(mirrored.data()),
+                                   owner, procedure, parameter);
+  }
   SetLastError(0);
   INT_PTR result = DialogBoxParamW(instance, wide.c_str(), owner, procedure, parameter);
   if (result == -1 && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {
@@ -181,6 +218,11 @@ HWND CreateModelessPage(const InstallContext& context, const char* template_name
   if (!instance) instance = GetModuleHandleW(nullptr);
   String name(template_name);
   std::wstring wide = WideFromCodePage(name, CP_ACP);
+  const std::string mirrored = MirroredTemplate(context, instance, wide.c_str());
+  if (!mirrored.empty()) {
+    return CreateDialogIndirectParamW(instance, reinterpret_cast<LPCDLGTEMPLATEW>(mirrored.data()),
+                                      owner, procedure, parameter);
+  }
   HWND page = CreateDialogParamW(instance, wide.c_str(), owner, procedure, parameter);
   if (!page) page = CreateDialogParamA(instance, template_name, owner, procedure, parameter);
   return page;

@@ -190,6 +190,9 @@ std::string DescribeWindow(HWND window) {
   o.Add("pid", static_cast<int64_t>(pid));
   o.Add("caption", WindowText(window));
   o.Add("class", WindowClass(window));
+  // The window's own extended style: WS_EX_LAYOUTRTL tells a mirrored page.
+  o.Add("ex_style",
+        static_cast<int64_t>(static_cast<uint32_t>(GetWindowLongW(window, GWL_EXSTYLE))));
   RECT client;
   GetClientRect(window, &client);
   o.AddRaw("client",

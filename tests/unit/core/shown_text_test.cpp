@@ -52,6 +52,29 @@ TEST(ShownText, MarkedPathsAreCutOutOfTheirMessage) {
   for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
 }
 
+// A message the builder stored as UTF-8 (it begins with the mark) is UTF-8 from the
+// mark on, also when a line was put before it; a value in the code page set into it
+// (a product name) still shows in the code page.
+TEST(ShownText, TextAfterAUtf8MarkIsUtf8) {
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string ja = "\xE6\x97\xA5\xE6\x9C\xAC";  // UTF-8
+  struct Case {
+    std::string text;
+    std::string pieces;
+  };
+  const Case cases[] = {
+      {mark + ja, "[" + ja + "]"},
+      {"\r\n\r\n" + mark + ja, "\r\n\r\n[" + ja + "]"},
+      {mark + ja + " Caf\xE9 " + ja, "[" + ja + " Caf]\xE9[ " + ja + "]"},
+      {mark + "Ordner |C:\\" + ja + "\r\nok", "[Ordner ][C:\\" + ja + "][\r\nok]"},
+      {mark + mark + "a", "[a]"},
+      {mark, ""},
+      {"caf\xE9", "caf\xE9"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+  EXPECT_EQ(ShownWideText(String(mark + ja + " Caf\xE9")), L"\u65e5\u672c Caf\u00e9");
+}
+
 // The whole conversion: the marked path from UTF-8, the message around it from the code
 // page (here 1252), the mark itself gone.
 TEST(ShownText, WideTextOfAMessageNamingAMarkedPath) {
