@@ -22,6 +22,8 @@
 //   ["watch-memory", pid, timeout, interval?]
 //                        -> exit_code, peak_working_set, peak_private, samples (bytes)
 //   ["dialog-units", face, points, x, y, width, height] -> rect in pixels
+//   ["text-fit", program, template, control, text] -> control [w, h], needed [w, h]: the
+//                        text laid out in the control of the program's own template
 //   ["click-next", hwnd, control, pid, timeout]   -> window: the process's next dialog,
 //                        closed_ms (press to the old window gone), gap_ms (gone to the next shown)
 //   ["ping"]   ["quit"]
@@ -40,6 +42,7 @@
 #include "tests/driver/memory_watch.h"
 #include "tests/driver/processes.h"
 #include "tests/driver/registry.h"
+#include "tests/driver/text_fit.h"
 #include "tests/driver/windows.h"
 
 namespace tess::driver {
@@ -77,6 +80,7 @@ class Session {
     if (command == L"watch-memory") return WatchMemory();
     if (command == L"list-tree") return ListTree();
     if (command == L"dialog-units") return DialogUnits();
+    if (command == L"text-fit") return TextFitOf();
     if (command == L"click-next") return ClickNext();
     return Error("unknown command");
   }
@@ -225,6 +229,18 @@ class Session {
         .AddRaw("rect", "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
                             std::to_string(r.right) + "," + std::to_string(r.bottom) + "]")
         .Finish();
+  }
+
+  std::string TextFitOf() {
+    TextFit fit;
+    std::string why;
+    if (!MeasureTextFit(Text(1), Text(2), static_cast<int>(Number(3, 0)), Text(4), &fit, &why)) {
+      return Error(why);
+    }
+    auto pair = [](SIZE s) {
+      return "[" + std::to_string(s.cx) + "," + std::to_string(s.cy) + "]";
+    };
+    return Ok().AddRaw("control", pair(fit.control)).AddRaw("needed", pair(fit.needed)).Finish();
   }
 
   // Presses a button and times the step to the process's next dialog, polling closely:

@@ -121,7 +121,10 @@ def walk_and_cancel(driver, pid, language, screenshot):
 def test_lang_switch_shows_every_page_and_box_in_that_language(driver, polyglot, language,
                                                                screenshot):
     pid = driver.start_process(polyglot.command(f"/lang:{language}"))
-    assert walk_and_cancel(driver, pid, language, screenshot) == 1
+    try:
+        assert walk_and_cancel(driver, pid, language, screenshot) == 1
+    finally:
+        driver.request("kill", pid, check=False)
 
 
 class _GermanUser:
@@ -188,3 +191,50 @@ def test_a_japanese_installation_logs_records_and_removes_in_japanese(driver, wi
     assert outcome.exit_code == 0
     done = outcome.windows[-1]
     assert (box_text(done), done["caption"]) == (msg("ja", 34), msg("ja", 15))
+
+
+@pytest.fixture(scope="module")
+def paced(tools, wine_prefix):
+    """The seven languages with a pause between progress steps, so that the progress
+    page can be read and pictured."""
+    use = "[" + ", ".join(f'"{c}"' for c in LANGUAGES) + "]"
+    text = PROJECT.format(name=PRODUCT, use=use).replace(
+        "[options]", "[run]\npacing_ms = 700\n\n[options]")
+    project = tools.project("polyglot-paced", text, {"files/a.txt": b"a\r\n"})
+    built = tools.build(project, "polyglot-paced")
+    return Program(wine_prefix.stage(built, f"{BENCH_DIR}\\{built.name}"))
+
+
+@pytest.mark.parametrize("language", ["ja", "ar", "ru", "el", "fi"])
+def test_an_installation_runs_to_its_summary_in_that_language(driver, paced, language,
+                                                              screenshot):
+    folder = f"C:\\Products\\Polyglot-{language}"
+    pid = driver.start_process(paced.command(f'/lang:{language} /d:"{folder}"'))
+    try:
+        install_to_the_end(driver, pid, language, screenshot)
+    finally:
+        driver.request("kill", pid, check=False)
+    # The next language installs afresh, not over this one.
+    removal = run_to_end(driver, f'"{folder}\\Uninstall\\Uninstall.exe" /a /u:"{PRODUCT}"')
+    assert removal.exit_code == 0
+
+
+def install_to_the_end(driver, pid, language, screenshot):
+    page = driver.wait_box(pid, timeout=60)
+    greeting, _, _ = driver.click_next(page["hwnd"], 1001, pid)
+    screenshot(f"docs-greeting-{language}")
+    destination, _, _ = driver.click_next(greeting["hwnd"], 1001, pid)
+    screenshot(f"docs-destination-{language}")
+    driver.click(destination["hwnd"], 1001)
+    progress = driver.wait_window(pid=pid, window_class="#32770", timeout=60,
+                                  skip=[destination["hwnd"]])
+    assert bench.is_progress_page(progress)
+    screenshot(f"docs-progress-{language}")
+    assert dict(buttons(progress))[1003] == msg(language, 49)
+    assert bool(progress["ex_style"] & WS_EX_LAYOUTRTL) == (language == "ar")
+    # With nothing to offer on a summary page, the run ends with its notice.
+    notice = driver.wait_box(pid, timeout=60)
+    screenshot(f"docs-finished-{language}")
+    assert (box_text(notice), notice["caption"]) == (msg(language, 42), msg(language, 43))
+    driver.click(notice["hwnd"], buttons(notice)[0][0])
+    assert driver.wait_exit(pid, timeout=30) == 1
