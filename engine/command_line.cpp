@@ -89,6 +89,9 @@ CommandLineResult ParseCommandLine(const String& text) {
       o.product_name = Unquoted(atom.Mid(2));
     } else if (atom.StartsWithNoCase("LANG:")) {
       o.language = Unquoted(atom.Mid(5));
+    } else if (atom.EqualsNoCase("ALLUSERS") || atom.EqualsNoCase("CURRENTUSER")) {
+      o.all_users = atom.EqualsNoCase("ALLUSERS");
+      o.current_user = !o.all_users;
     } else if (atom.StartsWithNoCase("U")) {
       o.uninstall = true;
       String rest = atom.Mid(1);

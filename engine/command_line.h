@@ -16,6 +16,10 @@ struct CommandLineOptions {
   bool automatic = false;
   bool uninstall = false;
   bool start_minimized = false;
+  // /allusers, /currentuser: for a package that asks who it installs for, the answer
+  // (the later one wins). Packages of a fixed scope ignore them.
+  bool all_users = false;
+  bool current_user = false;
   String install_dir;        // /d:
   String product_name;       // /n:
   String uninstall_product;  // /u:

@@ -58,6 +58,9 @@ void PhaseReadSetupData(InstallContext& context) {
 
   context.automatic_mode = ResolveAutomaticMode(setup.RunMode, context.command_line.automatic);
   context.product_name = setup.ProductName;
+  // A per-user product's shortcuts go to the user's own start menu and desktop.
+  context.per_user = setup.PerUser;
+  if (context.per_user) setup.ShortcutMode = 0;
   context.install_dir = context.command_line.install_dir.empty() ? setup.DefaultInstallDir
                                                                  : context.command_line.install_dir;
   SyncPathContext(context);

@@ -67,8 +67,10 @@ void PrepareFolders(InstallContext& context) {
   if (!setup.UninstallSubdir.empty()) {
     const String folder = UninstallDataFolder(context);
     // Inside a folder the user may now change, the uninstall data keep rights of their
-    // own: an elevated uninstaller runs from there later.
-    if (CreateLoggedFolder(context, folder, "uninstall data") && grant) {
+    // own: an elevated uninstaller runs from there later. A per-user product's folder
+    // lies in the user's profile, whose rights it keeps: no entries for the machine's
+    // other accounts.
+    if (CreateLoggedFolder(context, folder, "uninstall data") && grant && !context.per_user) {
       ProtectUninstallDataFolder(*context.log, folder);
     }
   }

@@ -16,6 +16,7 @@ void PhaseRegistry(InstallContext& context) {
   items.view_bits = setup.Bitness == 1 ? kViewKey64 : 0;
   items.expand = [](String& text) { ExpandPathVariables(text); };
   items.creation_mark = AssociationCreationMark(setup.DisplayName);
+  items.per_user = context.per_user;
   CreateProductKey(items, setup.ProductRegistry);
   WriteRegistryItems(items, setup.RegistryItems);
   for (const WrittenValue& value : items.written) {

@@ -7,6 +7,7 @@
 #include "engine/install_context.h"
 #include "engine/phases.h"
 #include "install/install_files.h"
+#include "install/product_registration.h"
 #include "install/uninstall_data_file.h"
 #include "install/uninstall_key.h"
 #include "install/uninstaller_file.h"
@@ -119,8 +120,10 @@ void WriteProductKey(InstallContext& context) {
   f.install_date = InstallDateText(today.year, today.month, today.day);
   f.install_dir_created =
       context.install_dir_created ||
-      EarlierInstallationCreatedDir(registry, f.product_name, context.install_dir);
+      EarlierInstallationCreatedDir(registry, f.product_name, context.install_dir,
+                                    RegistrationRoot(context.per_user));
   f.conventional_exit_codes = context.conventional_exit_codes;
+  f.per_user = context.per_user;
   Array<UninstallData> extra;
   for (const UninstallData& value : setup.UninstallValues) {
     UninstallData expanded = value;

@@ -46,6 +46,17 @@ String EngineSetupHooks::CommonFilesFolder() {
   return PathVariables(facts_, empty).CommonDir();
 }
 
+String EngineSetupHooks::UserProgramsFolder() {
+  PathContext empty;
+  return PathVariables(facts_, empty).UserProgramsDir();
+}
+
+bool EngineSetupHooks::InstallsPerUser(uint32_t product_flags2) {
+  const InstallScope scope = ScopeOfPackage(product_flags2);
+  if (scope == InstallScope::kAsk) return !context_.command_line.all_users;
+  return scope == InstallScope::kUser;
+}
+
 void EngineSetupHooks::ExpandPathVariables(String& text, const SetupData& so_far) {
   PathContext path_context = ContextSoFar(so_far);
   tess::ExpandPathVariables(text, facts_, path_context);

@@ -21,6 +21,8 @@ class EngineSetupHooks : public SetupDataHooks {
   String ProgramFilesFolder() override;
   String CommonAppDataFolder() override;
   String CommonFilesFolder() override;
+  String UserProgramsFolder() override;
+  bool InstallsPerUser(uint32_t product_flags2) override;
   void ExpandPathVariables(String& text, const SetupData& so_far) override;
   void ExpandTextPlaceholders(String& text, const SetupData& so_far) override;
   String ResolvePath(const String& path, const String& base) override;

@@ -67,7 +67,8 @@ void CheckMasterProduct(InstallContext& context) {
   const String& title =
       setup.MasterProductTitle.empty() ? context.product_name : setup.MasterProductTitle;
   const bool into_master = setup.DefaultInstallDir.EqualsNoCase("<master>");
-  ProductRegistration master = IsProductRegistered(name);
+  ProductRegistration master =
+      IsProductRegistered(name, DefaultRegistry(), RegistrationRoot(context.per_user));
   bool installed = master.registered && !(into_master && master.install_location.empty());
   if (!installed) Stop(context, FormatUntrusted(Message(context, 12), {title}));
   if (into_master) {

@@ -10,6 +10,7 @@
 #include "install/must_uninstall_batch.h"
 #include "install/previous_installation.h"
 #include "package/language_choice.h"
+#include "install/product_registration.h"
 #include "package/language_table.h"
 #include "package/setup_extensions.h"
 #include "system/file_layer.h"
@@ -59,7 +60,8 @@ void FindPreviousInstallation(InstallContext& context) {
   const SetupData& setup = context.setup;
   if (!setup.Flag(kFlagUninstallSupport)) return;
   context.previous = ReadPreviousInstallation(DefaultRegistry(), *context.fs, setup.ProductKeyName,
-                                              setup.InstallDirValuePath);
+                                              setup.InstallDirValuePath,
+                                              RegistrationRoot(context.per_user));
   context.previous_installation_exists = context.previous.exists;
   context.shared_files = context.previous.shared_files;
 }
@@ -135,7 +137,8 @@ void DirectoryFromRegistry(InstallContext& context) {
 [[noreturn]] void RequireUninstallFirst(InstallContext& context) {
   context.automatic_mode = false;
   const String command =
-      RegisteredUninstallCommand(DefaultRegistry(), context.setup.ProductKeyName);
+      RegisteredUninstallCommand(DefaultRegistry(), context.setup.ProductKeyName,
+                                 RegistrationRoot(context.per_user));
   if (command.empty()) {
     ErrorBox(context, Message(context, 9));
     EndInstallRun(context, RunEnd::kFailed);

@@ -17,6 +17,7 @@ class FuzzHooks : public tess::SetupDataHooks {
   tess::String ProgramFilesFolder() override { return "C:\\Program Files (x86)"; }
   tess::String CommonAppDataFolder() override { return "C:\\ProgramData"; }
   tess::String CommonFilesFolder() override { return "C:\\Common Files"; }
+  tess::String UserProgramsFolder() override { return "C:\\Users\\U\\AppData\\Local\\Programs"; }
   void ExpandPathVariables(tess::String&, const tess::SetupData&) override {}
   void ExpandTextPlaceholders(tess::String&, const tess::SetupData&) override {}
   tess::String ResolvePath(const tess::String& path, const tess::String&) override { return path; }

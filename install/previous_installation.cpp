@@ -22,11 +22,11 @@ String UninstallKeyOf(const String& product_key) {
 
 PreviousInstallation ReadPreviousInstallation(RegistryBackend& registry, FileSystem& fs,
                                               const String& product_key,
-                                              const String& fallback_value_path) {
+                                              const String& fallback_value_path,
+                                              RegistryRoot root) {
   PreviousInstallation previous;
   RegistryKey key(registry);
-  if (!product_key.empty() && key.Open(RegistryRoot::kLocalMachine, UninstallKeyOf(product_key),
-                                       kRegOpenExisting, kRightsRead) != kRegOpenFailed) {
+  if (!product_key.empty() && key.Open(root, UninstallKeyOf(product_key), kRegOpenExisting, kRightsRead) != kRegOpenFailed) {
     previous.location = key.ReadString("InstallLocation");
     previous.installed_version = key.ReadString("DisplayVersion");
     previous.shared_files = key.ReadString("SharedFiles");
@@ -47,9 +47,10 @@ String ReadValueAtPath(RegistryBackend& registry, const String& value_path) {
   return ReadValue(registry, root, rest.Left(slash), rest.Mid(slash + 1));
 }
 
-String RegisteredUninstallCommand(RegistryBackend& registry, const String& product_key) {
+String RegisteredUninstallCommand(RegistryBackend& registry, const String& product_key,
+                                  RegistryRoot root) {
   RegistryKey key(registry);
-  if (key.Open(RegistryRoot::kLocalMachine, UninstallKeyOf(product_key), kRegOpenExisting,
+  if (key.Open(root, UninstallKeyOf(product_key), kRegOpenExisting,
                kRightsRead) == kRegOpenFailed) {
     return String();
   }

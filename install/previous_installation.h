@@ -24,12 +24,13 @@ struct PreviousInstallation {
   bool exists = false;
 };
 
-// Reads the product's Uninstall key (HKLM) under product_key: "InstallLocation",
+// Reads the product's Uninstall key (under root: HKLM, or HKCU per user) under product_key: "InstallLocation",
 // "DisplayVersion", "SharedFiles" and "ProductStartMenu" (missing ones read as empty);
 // an empty location is then read from the value that fallback_value_path names.
 PreviousInstallation ReadPreviousInstallation(RegistryBackend& registry, FileSystem& fs,
                                               const String& product_key,
-                                              const String& fallback_value_path);
+                                              const String& fallback_value_path,
+                                              RegistryRoot root = RegistryRoot::kLocalMachine);
 
 // The text of the value a registry path names: a root ("HKLM", "\HKCU", ...), the key,
 // and after the last backslash the value's name. Empty when any part is missing.
@@ -37,7 +38,8 @@ String ReadValueAtPath(RegistryBackend& registry, const String& value_path);
 
 // The command that uninstalls the product: "QuietUninstallString", else
 // "UninstallString"; empty when it has neither.
-String RegisteredUninstallCommand(RegistryBackend& registry, const String& product_key);
+String RegisteredUninstallCommand(RegistryBackend& registry, const String& product_key,
+                                  RegistryRoot root = RegistryRoot::kLocalMachine);
 
 // An installed version below the minimum must be uninstalled first; an empty minimum
 // means every installed version.

@@ -2,12 +2,13 @@
 
 namespace tess {
 
-ProductRegistration IsProductRegistered(const String& product_name, RegistryBackend& registry) {
+ProductRegistration IsProductRegistered(const String& product_name, RegistryBackend& registry,
+                                        RegistryRoot root) {
   ProductRegistration result;
   if (product_name.empty()) return result;
   RegistryKey key(registry);
   String path = String(kUninstallKeyPath) + "\\" + product_name;
-  if (key.Open(RegistryRoot::kLocalMachine, path, kRegOpenExisting, kRightsRead) ==
+  if (key.Open(root, path, kRegOpenExisting, kRightsRead) ==
       kRegOpenFailed) {
     return result;
   }

@@ -184,9 +184,10 @@ String RegistryItemBytes(uint32_t type, const String& data,
 void CreateProductKey(RegistryItemsJob& job, const String& product_registry) {
   if (product_registry.empty()) return;
   const String path = "Software\\" + product_registry;
-  CreateKeyInProfiles(job.registry, path, job.view_bits);
+  if (!job.per_user) CreateKeyInProfiles(job.registry, path, job.view_bits);
   RegistryKey key(job.registry);
-  if (key.Open(RegistryRoot::kLocalMachine, path, kRegOpenUsersMayWrite,
+  const RegistryRoot root = job.per_user ? RegistryRoot::kCurrentUser : RegistryRoot::kLocalMachine;
+  if (key.Open(root, path, job.per_user ? 0u : uint32_t{kRegOpenUsersMayWrite},
                kRightsReadWrite | job.view_bits) == kRegOpenFailed) {
     const uint32_t error = key.last_error();
     if (error != kErrorSuccess) {

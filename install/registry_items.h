@@ -67,11 +67,12 @@ struct RegistryItemsJob {
   String creation_mark;
   // Every value the items wrote, with what was written.
   Array<WrittenValue> written;
+  bool per_user = false;  // installed for the current user only
 };
 
 // Creates "Software\<name>" in every user profile and in HKLM (the machine key lets
-// local users write to it, as the product's own settings key). Nothing for an empty
-// name.
+// local users write to it, as the product's own settings key); for a per-user product
+// only in HKCU. Nothing for an empty name.
 void CreateProductKey(RegistryItemsJob& job, const String& product_registry);
 
 // Creates the keys and values of the item text, reporting failures in the job's error

@@ -38,12 +38,15 @@ uint32_t LeadingDigits(const char* text) {
 
 }  // namespace
 
-String UninstallCommand(const String& uninstaller_path, const String& product_name) {
-  return "\"" + uninstaller_path + "\" /u:\"" + product_name + "\"";
+String UninstallCommand(const String& uninstaller_path, const String& product_name,
+                        bool per_user) {
+  return "\"" + uninstaller_path + "\" /u:\"" + product_name + "\"" + (per_user ? " /currentuser" : "");
 }
 
-String QuietUninstallCommand(const String& uninstaller_path, const String& product_name) {
-  return "\"" + uninstaller_path + "\" /a /u:\"" + product_name + "\"";
+String QuietUninstallCommand(const String& uninstaller_path, const String& product_name,
+                             bool per_user) {
+  return "\"" + uninstaller_path + "\" /a /u:\"" + product_name + "\"" +
+         (per_user ? " /currentuser" : "");
 }
 
 String UninstallerPathOf(const String& uninstall_string) {
@@ -81,8 +84,9 @@ String InstallDateText(int32_t year, int32_t month, int32_t day) {
 
 Vector<UninstallValueWrite> ComposeUninstallKey(const UninstallKeyFacts& f) {
   Writes w;
-  w.Text("UninstallString", UninstallCommand(f.uninstaller_path, f.product_name));
-  w.Text("QuietUninstallString", QuietUninstallCommand(f.uninstaller_path, f.product_name));
+  w.Text("UninstallString", UninstallCommand(f.uninstaller_path, f.product_name, f.per_user));
+  w.Text("QuietUninstallString",
+         QuietUninstallCommand(f.uninstaller_path, f.product_name, f.per_user));
   w.Text("DisplayName", f.display_name);
   w.Text("InstallSource", f.installer_path);
   w.TextOrDelete("DisplayVersion", f.display_version);
@@ -212,7 +216,7 @@ bool WriteUninstallKey(RegistryBackend& registry, const UninstallKeyFacts& facts
   registry.SetLastError(0);
   String error_text;
   bool ok =
-      key.Open(RegistryRoot::kLocalMachine, String(kUninstallKeyPath) + "\\" + facts.product_name,
+      key.Open(RegistrationRoot(facts.per_user), String(kUninstallKeyPath) + "\\" + facts.product_name,
                kRegOpenNoPush, kRightsReadWrite) != kRegOpenFailed;
   if (!ok) {
     error_text = SystemErrorText(registry.LastError());
@@ -252,9 +256,9 @@ void WriteInstallDirValue(RegistryBackend& registry, const String& value_path,
 }
 
 bool EarlierInstallationCreatedDir(RegistryBackend& registry, const String& product_name,
-                                   const String& install_dir) {
+                                   const String& install_dir, RegistryRoot root) {
   RegistryKey key(registry);
-  if (!key.Open(RegistryRoot::kLocalMachine, String(kUninstallKeyPath) + "\\" + product_name,
+  if (!key.Open(root, String(kUninstallKeyPath) + "\\" + product_name,
                 kRegOpenExisting, kRightsRead)) {
     return false;
   }

@@ -72,6 +72,9 @@ struct UninstallKeyFacts {
   String install_date;  // YYYYMMDD
   bool install_dir_created = false;
   bool conventional_exit_codes = false;
+  // Installed for the current user only: the key goes under HKCU and the uninstall
+  // commands carry /currentuser, so the uninstaller reads the record from there.
+  bool per_user = false;
 };
 
 // One value write: a text, a number, or a deletion of the value.
@@ -84,8 +87,10 @@ struct UninstallValueWrite {
 };
 
 // "\"uninstaller\" /u:\"product\"" and the quiet form with " /a ".
-String UninstallCommand(const String& uninstaller_path, const String& product_name);
-String QuietUninstallCommand(const String& uninstaller_path, const String& product_name);
+String UninstallCommand(const String& uninstaller_path, const String& product_name,
+                        bool per_user = false);
+String QuietUninstallCommand(const String& uninstaller_path, const String& product_name,
+                             bool per_user = false);
 // The uninstaller path that an "UninstallString" names (the text in its first pair of
 // double quotes); empty when it has none.
 String UninstallerPathOf(const String& uninstall_string);
@@ -117,6 +122,7 @@ void WriteInstallDirValue(RegistryBackend& registry, const String& value_path,
 // Whether an earlier installation of the product in this directory created it: the key's
 // own value, read before the key is rewritten.
 bool EarlierInstallationCreatedDir(RegistryBackend& registry, const String& product_name,
-                                   const String& install_dir);
+                                   const String& install_dir,
+                                   RegistryRoot root = RegistryRoot::kLocalMachine);
 
 }  // namespace tess

@@ -15,6 +15,7 @@
 
 #include "core/containers.h"
 #include "core/string.h"
+#include "package/execution_level.h"
 #include "package/language_table.h"
 #include "package/setup_extensions.h"
 
@@ -243,6 +244,10 @@ struct SetupData {
   // for the start-up checks, which report it.
   bool FsRedirectionDisabled = false;
   bool FsRedirectionFailed = false;
+  // The product is installed for the current user only (its scope, or the choice the
+  // command line made for a package that asks): the default folders were settled in
+  // the user's profile.
+  bool PerUser = false;
 
   bool Flag(int bit) const { return (ProductFlags >> bit) & 1; }
   bool Flag2(int bit) const { return (ProductFlags2 >> bit) & 1; }
@@ -268,6 +273,13 @@ class SetupDataHooks {
   virtual String ProgramFilesFolder() = 0;
   virtual String CommonAppDataFolder() = 0;
   virtual String CommonFilesFolder() = 0;
+  // The per-user programs folder (%UserProgramsDir%).
+  virtual String UserProgramsFolder() = 0;
+  // Whether a package of these ProductFlags2 installs for the current user; a package
+  // that asks is taken as per-user until the user chooses otherwise.
+  virtual bool InstallsPerUser(uint32_t product_flags2) {
+    return ScopeOfPackage(product_flags2) != InstallScope::kMachine;
+  }
   // Expands the path variables in text in place; the product values read so far
   // (name, version, description) are in so_far.
   virtual void ExpandPathVariables(String& text, const SetupData& so_far) = 0;

@@ -51,6 +51,7 @@ class SetupDataReader {
     d_.ProductFlags = (uint64_t{high} << 32) | low;
     in_.U32(d_.ProductFlags2);
     if (!hooks_.IsServer2003OrLaterNotXp()) d_.ProductFlags2 &= ~kFlag2ButtonImages;
+    d_.PerUser = hooks_.InstallsPerUser(d_.ProductFlags2);
     in_.U8(d_.RunMode);
     in_.Text(d_.TaskbarText);
     in_.Text(d_.DisplayTitle);
@@ -92,6 +93,9 @@ class SetupDataReader {
       String base =
           d_.SharedFolderBase == 1 ? hooks_.CommonAppDataFolder() : hooks_.CommonFilesFolder();
       if (d_.Bitness == 1) base.RemoveOccurrences(" (x86)", 1);
+      // A per-user product shares its files in the user's own common programs folder.
+      const String user = d_.PerUser ? hooks_.UserProgramsFolder() : String();
+      if (!user.empty()) base = hooks_.ResolvePath("Common", user);
       d_.SharedPath = hooks_.ResolvePath(d_.SharedPath, base);
     }
     if (!in_.Text(d_.ProductStartMenu)) return kCut;
@@ -120,7 +124,10 @@ class SetupDataReader {
     }
     String base = hooks_.ProgramFilesFolder();
     if (d_.Bitness == 1) base.RemoveSuffix(" (x86)");
-    dir = hooks_.ResolvePath(dir, base);
+    // A per-user product goes to the user's own programs folder; a system that names
+    // none keeps the machine's.
+    const String user = d_.PerUser ? hooks_.UserProgramsFolder() : String();
+    dir = hooks_.ResolvePath(dir, user.empty() ? base : user);
   }
 
   // Fields 22 to 25.

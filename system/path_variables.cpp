@@ -19,6 +19,7 @@ const char* const kPathVariableNames[kPathVariableCount] = {
     "%StartMenuAllDir%",   "%StartMenuDir%",      "%StartupAllDir%",
     "%StartupDir%",        "%SystemDir%",         "%Temp%",
     "%UninstallDir%",      "%Version%",           "%WinDir%",
+    "%UserProgramsDir%",
 };
 
 namespace {
@@ -168,6 +169,12 @@ String PathVariables::Inetpub() {
 }
 String PathVariables::MediaDir() {
   return FirstOf(MACHINE_CV("MediaPath"), [&] { return JoinPath(WinDir(), "Media"); });
+}
+// The per-user programs folder: "Programs" in the user's local (not roaming)
+// application data, where per-user installations go.
+String PathVariables::UserProgramsDir() {
+  const String local = FirstOf(SHELL(kCsidlLocalAppData), USER_SF("Local AppData"));
+  return local.empty() ? String() : JoinPath(local, "Programs");
 }
 String PathVariables::ProgramsDir() {
   return FirstOf(SHELL(kCsidlProgramFiles), MACHINE_CV("ProgramFilesDir"),
@@ -344,6 +351,8 @@ String PathVariables::Value(int index) {
       return context_.version;
     case 35:
       return WinDir();
+    case 36:
+      return UserProgramsDir();
     default:
       return String();
   }
@@ -354,7 +363,7 @@ bool PathVariables::Expand(String& text) {
   for (int i = 0; i < kPathVariableCount; ++i) {
     const char* name = kPathVariableNames[i];
     // Folders are resolved only for variables the text names; the result is the same as
-    // resolving all of them, without 36 rounds of system calls per path.
+    // resolving all of them, without a round of system calls for every variable of every path.
     if (text.Find(name, 0, kFindIgnoreCase) < 0) continue;
     const String value = Value(i);
     text.ReplaceAll(name, value.c_str(), kFindIgnoreCase);

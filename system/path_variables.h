@@ -1,4 +1,4 @@
-// Path variables: the 36 %Name% variables that package authors write into paths,
+// Path variables: the 37 %Name% variables that package authors write into paths,
 // commands and texts, their folder resolvers, and the text placeholders.
 //
 // `PathVariables` resolves every folder afresh at each call from `SystemFacts` (shell
@@ -40,6 +40,7 @@ enum Csidl : int {
   kCsidlCommonStartup = 24,
   kCsidlCommonDesktopDirectory = 25,
   kCsidlAppData = 26,
+  kCsidlLocalAppData = 28,
   kCsidlCommonFavorites = 31,
   kCsidlCommonAppData = 35,
   kCsidlProgramFiles = 38,
@@ -97,6 +98,7 @@ class PathVariables {
   String Inetpub();
   String MediaDir();
   String ProgramsDir();
+  String UserProgramsDir();  // %LOCALAPPDATA%\Programs, empty when unknown
   String SMProgramsAllDir();
   String SMProgramsDir();
   String StartMenuAllDir();
@@ -112,10 +114,10 @@ class PathVariables {
   char InstallerDrive();  // the letter, or NUL without a drive letter
   String InstallDrive();  // "D:" or empty
 
-  // The value of one variable by its table index (0..35), as the expansion inserts it.
+  // The value of one variable by its table index (0..36), as the expansion inserts it.
   String Value(int index);
 
-  // Replaces all 36 variables (in table order, letter case ignored), then expands
+  // Replaces all 37 variables (in table order, letter case ignored), then expands
   // environment variables; false when the environment step failed (the text is then as
   // the first step left it).
   bool Expand(String& text);
@@ -132,8 +134,8 @@ class PathVariables {
   const PathContext& context_;
 };
 
-constexpr int kPathVariableCount = 36;
-// "%AppDataAllDir%" ... "%WinDir%" in expansion order.
+constexpr int kPathVariableCount = 37;
+// "%AppDataAllDir%" ... "%WinDir%", then "%UserProgramsDir%", in expansion order.
 extern const char* const kPathVariableNames[kPathVariableCount];
 
 // The process-wide context used by the one-argument forms; the engine points it at the

@@ -102,6 +102,8 @@ struct Removal {
   uint64_t product_flags = 0;
   uint32_t product_flags2 = 0;
   bool automatic_mode = false;
+  // The record is the current user's (HKCU, /currentuser); set before LoadRemoval.
+  bool per_user = false;
   bool is_64bit = false;
   String display_version;
   String uninstall_subdir;

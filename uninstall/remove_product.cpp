@@ -119,7 +119,7 @@ bool RemoveProduct(Removal& r) {
     r.key.DeleteValue("UninstallBatch2");
     r.key.Close();
     RegistryKey parent(r.registry);
-    if (parent.Open(RegistryRoot::kLocalMachine, kUninstallKeyPath, kRegOpenExisting,
+    if (parent.Open(RegistrationRoot(r.per_user), kUninstallKeyPath, kRegOpenExisting,
                     kRightsFull)) {
       parent.DeleteKey(r.product_name);
     }

@@ -36,9 +36,17 @@ void RemoveProductKey(Removal& r) {
   }
   if (path.Equals("Software")) return;
   KeyGuard guard = KeyGuardOf(r);
-  const String refusal = guard.Refusal(RegistryRoot::kLocalMachine, path);
+  // A per-user product made its key in the current user's hive only.
+  const RegistryRoot root = r.per_user ? RegistryRoot::kCurrentUser : RegistryRoot::kLocalMachine;
+  const String refusal = guard.Refusal(root, path);
   if (!refusal.empty()) {
     r.Refuse("the product key " + path, refusal);
+  } else if (r.per_user) {
+    RegistryKey user(r.registry);
+    if (user.Open(RegistryRoot::kCurrentUser, String(), kRegOpenExisting,
+                  kRightsFull | r.ViewBits())) {
+      DeleteWithEmptyParents(user, path);
+    }
   } else {
     RegistryKey machine(r.registry);
     if (machine.Open(RegistryRoot::kLocalMachine, String(), kRegOpenExisting,

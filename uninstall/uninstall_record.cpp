@@ -82,7 +82,7 @@ LoadResult LoadRemoval(Removal& r, const String& product_name, const String& dis
   {
     RegistryKey test(r.registry);
     r.registry.SetLastError(0);
-    if (!test.Open(RegistryRoot::kLocalMachine, key_path, kRegOpenExisting | kRegOpenNoPush,
+    if (!test.Open(RegistrationRoot(r.per_user), key_path, kRegOpenExisting | kRegOpenNoPush,
                    kKeyAllAccess)) {
       if (r.registry.LastError() == kErrorAccessDenied) {
         return Refuse(
@@ -92,7 +92,7 @@ LoadResult LoadRemoval(Removal& r, const String& product_name, const String& dis
       return Refuse(String::Format("No product named '%s' is installed.", product_name.c_str()));
     }
   }
-  if (!r.key.Open(RegistryRoot::kLocalMachine, key_path, kRegOpenExisting | kRegOpenNoPush,
+  if (!r.key.Open(RegistrationRoot(r.per_user), key_path, kRegOpenExisting | kRegOpenNoPush,
                   kRightsReadWrite)) {
     const String& name = display_override.empty() ? product_name : display_override;
     return Refuse(String::Format(

@@ -73,6 +73,7 @@ bool LoadUninstallRecord(InstallContext& context, const String& product_name) {
     w.maximized = r.Flag(40);
     CreateInstallerWindow(context);
   };
+  removal.per_user = context.command_line.current_user;
   LoadResult result = LoadRemoval(removal, product_name, context.command_line.product_name,
                                   context.automatic_mode, hooks);
   context.automatic_mode = removal.automatic_mode;

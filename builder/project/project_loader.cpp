@@ -128,7 +128,23 @@ class Loader {
       d().Bitness =
           static_cast<uint8_t>(s.Choice("bitness", {{"any", 0}, {"64", 1}, {"32", 2}}, 0));
       d().UninstallerTime = s.Date("uninstaller_time");
+      scope_ = s.Utf8("scope", "machine");
+      if (scope_ == "user") {
+        d().ProductFlags2 |= kFlag2PerUser;
+      } else if (scope_ == "ask") {
+        d().ProductFlags2 |= kFlag2AskScope;
+      } else if (scope_ != "machine") {
+        s.Fail("scope", "must be one of \"machine\", \"user\", \"ask\"");
+      }
     });
+  }
+
+  // A product that can be installed for one user only must not hold what only the
+  // machine can have: the key that asks for it is named, at its line.
+  void RefuseMachineOnly(TomlSection& s, std::string_view key, const std::string& what) {
+    if (scope_ == "machine") return;
+    s.Fail(key, "asks for " + what + ", which only the whole machine can have; a product with " +
+                    "scope = \"" + scope_ + "\" can be installed for one user");
   }
 
   void ReadFolders() {
@@ -161,6 +177,7 @@ class Loader {
       // Offering the log implies writing it: the engine withdraws the offer of a log it
       // is not going to write.
       if (d().Flag(kFlagOfferViewLog)) d().ProductFlags |= uint64_t{1} << kFlagAlwaysWriteLog;
+      if (d().Flag(12)) RefuseMachineOnly(s, "add_to_path", "the system PATH");
       // Bits without a name of their own, for completeness.
       d().ProductFlags |= static_cast<uint64_t>(s.Int("extra_flags", 0, INT64_MAX));
       d().ProductFlags2 |= static_cast<uint32_t>(s.Int("extra_flags2", 0, UINT32_MAX));
@@ -181,6 +198,9 @@ class Loader {
       d().WarnBelowVersion = s.Text("warn_below_version");
       d().MustUninstallBelowVersion = s.Text("must_uninstall_below_version");
       d().FirewallText = s.Text("firewall");
+      if (!d().FirewallText.empty()) RefuseMachineOnly(s, "firewall", "a firewall exception");
+      if (d().ShortcutMode == 1 && scope_ == "user")
+        RefuseMachineOnly(s, "shortcuts_for", "shortcuts for all users");
       d().RegistryItems = s.Text("registry_items");
       // The password gate: a project may keep the password out of the file by naming an
       // environment variable that holds it.
@@ -560,6 +580,7 @@ class Loader {
                                                       {"msi_package", 11},
                                                       {"control_panel_applet", 12}},
                                                      0));
+      RefuseMachineOnlyKind(s, f.kind);
       f.overwrite = static_cast<OverwriteMode>(s.Choice("overwrite",
                                                         {{"always", 0},
                                                          {"never", 1},
@@ -599,6 +620,27 @@ class Loader {
             static_cast<int>(project_.files.size()));
       project_.files.push_back(std::move(f));
     });
+  }
+
+  void RefuseMachineOnlyKind(TomlSection& s, ProjectFileKind kind) {
+    switch (kind) {
+      case FileKind::kSharedFile:
+        return RefuseMachineOnly(s, "kind", "a shared file (counted for the whole machine)");
+      case FileKind::kFontFile:
+        return RefuseMachineOnly(s, "kind", "a font (installed for all users)");
+      case FileKind::kSystemFile:
+        return RefuseMachineOnly(s, "kind", "a file in the system folder");
+      case FileKind::kSystemComServer:
+        return RefuseMachineOnly(s, "kind", "a COM server (registered in the machine's classes)");
+      case FileKind::kSystemTypeLibrary:
+        return RefuseMachineOnly(s, "kind", "a type library (registered in the machine's classes)");
+      case FileKind::kDriverInf:
+        return RefuseMachineOnly(s, "kind", "a driver");
+      case FileKind::kControlPanelApplet:
+        return RefuseMachineOnly(s, "kind", "a control-panel applet (registered for the machine)");
+      default:
+        return;
+    }
   }
 
   void ReadLanguages() {
@@ -715,6 +757,7 @@ class Loader {
   const std::filesystem::path& file_;
   const std::filesystem::path& catalog_dir_;
   Project project_;
+  std::string scope_ = "machine";  // product.scope: "machine", "user" or "ask"
 };
 
 }  // namespace

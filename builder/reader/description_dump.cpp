@@ -259,6 +259,7 @@ class AsWrittenHooks : public SetupDataHooks {
   String ProgramFilesFolder() override { return "%ProgramsDir%"; }
   String CommonAppDataFolder() override { return "%AppDataAllDir%"; }
   String CommonFilesFolder() override { return "%CommonDir%"; }
+  String UserProgramsFolder() override { return "%UserProgramsDir%"; }
   void ExpandPathVariables(String&, const SetupData&) override {}
   void ExpandTextPlaceholders(String&, const SetupData&) override {}
   String ResolvePath(const String& path, const String&) override { return path; }

@@ -15,6 +15,7 @@ class OfflineSetupHooks : public SetupDataHooks {
   String ProgramFilesFolder() override { return "C:\\Program Files"; }
   String CommonAppDataFolder() override { return "C:\\ProgramData"; }
   String CommonFilesFolder() override { return "C:\\Program Files\\Common Files"; }
+  String UserProgramsFolder() override { return "C:\\Users\\User\\AppData\\Local\\Programs"; }
   void ExpandPathVariables(String&, const SetupData&) override {}
   void ExpandTextPlaceholders(String&, const SetupData&) override {}
   // A path with a drive, a UNC path or one that begins with a path variable naming a

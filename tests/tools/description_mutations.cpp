@@ -45,6 +45,7 @@ class StoredValueHooks : public SetupDataHooks {
   String ProgramFilesFolder() override { return ""; }
   String CommonAppDataFolder() override { return ""; }
   String CommonFilesFolder() override { return ""; }
+  String UserProgramsFolder() override { return ""; }
   void ExpandPathVariables(String&, const SetupData&) override {}
   void ExpandTextPlaceholders(String&, const SetupData&) override {}
   String ResolvePath(const String& path, const String&) override { return path; }

@@ -475,6 +475,62 @@ readme_by_language = { de = "liesmich.txt" }
   EXPECT_EQ(shared.setup.LicenseTexts.Count(), 1);
 }
 
+// A product that may be installed for one user is refused every item that only the
+// machine can have, at the key that asks for it; the same items pass in a machine-wide
+// project.
+TEST_F(ProjectTest, PerUserProductsRefuseMachineOnlyItems) {
+  struct Case {
+    const char* body;
+    int line;
+    const char* key;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"[[file]]\nsource = \"f.bin\"\nkind = \"font\"\n", 7, "file[0].kind", "a font"},
+      {"[[file]]\nsource = \"f.bin\"\nkind = \"driver_inf\"\n", 7, "file[0].kind", "a driver"},
+      {"[[file]]\nsource = \"f.bin\"\nkind = \"system_com_server\"\n", 7, "file[0].kind",
+       "COM server"},
+      {"[[file]]\nsource = \"f.bin\"\nkind = \"shared\"\n", 7, "file[0].kind", "shared file"},
+      {"[run]\nfirewall = \"%InstallDir%\\\\a.exe\"\n", 6, "run.firewall", "a firewall exception"},
+      {"[options]\nadd_to_path = true\n", 6, "options.add_to_path", "the system PATH"},
+  };
+  Write("f.bin", "x");
+  for (const char* scope : {"user", "ask"}) {
+    for (const Case& c : cases) {
+      const std::string toml =
+          std::string("[product]\nname = \"A\"\nscope = \"") + scope + "\"\n\n" + c.body;
+      try {
+        Load(toml);
+        ADD_FAILURE() << "no error for " << toml;
+      } catch (const ProjectError& e) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_EQ(e.key(), c.key) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::string("scope = \"") + scope), std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  for (const Case& c : cases) {
+    const Project p =
+        Load(std::string("[product]\nname = \"A\"\nscope = \"machine\"\n\n") + c.body);
+    EXPECT_EQ(p.setup.ProductFlags2 & (kFlag2PerUser | kFlag2AskScope), 0u);
+  }
+  EXPECT_EQ(Load("[product]\nname = \"A\"\nscope = \"user\"\n").setup.ProductFlags2 &
+                (kFlag2PerUser | kFlag2AskScope),
+            kFlag2PerUser);
+  EXPECT_EQ(Load("[product]\nname = \"A\"\nscope = \"ask\"\n").setup.ProductFlags2 &
+                (kFlag2PerUser | kFlag2AskScope),
+            kFlag2AskScope);
+  try {
+    Load("[product]\nname = \"A\"\nscope = \"everyone\"\n");
+    ADD_FAILURE() << "no error for an unknown scope";
+  } catch (const ProjectError& e) {
+    EXPECT_EQ(e.line(), 3) << e.what();
+    EXPECT_EQ(e.key(), "product.scope") << e.what();
+  }
+}
+
 // A record's name stays below its destination folder and must be a name Windows can
 // hold as written; a target may leave the folder but must still be a Windows path.
 TEST_F(ProjectTest, FileNamesAndTargetsWindowsCannotHoldAreRefused) {

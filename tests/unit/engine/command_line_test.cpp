@@ -67,6 +67,29 @@ TEST(CommandLine, ReadsEachSwitch) {
   EXPECT_EQ(r.options.batch_additions[2], "\r\nx");
 }
 
+// Who the installation is for: the later switch wins; "/allusersx" and the like are not
+// these switches; "/currentuser" is not taken for /u.
+TEST(CommandLine, ScopeSwitches) {
+  struct Case {
+    const char* text;
+    bool all_users, current_user, uninstall;
+  } cases[] = {
+      {"/allusers", true, false, false},
+      {"-CurrentUser", false, true, false},
+      {"/currentuser /ALLUSERS", true, false, false},
+      {"/allusers /currentuser /u:\"X\"", false, true, true},
+      {"/a", false, false, false},
+  };
+  for (const Case& c : cases) {
+    CommandLineResult r = ParseCommandLine(c.text);
+    ASSERT_EQ(r.error, CommandLineResult::Error::kNone) << c.text;
+    EXPECT_EQ(r.options.all_users, c.all_users) << c.text;
+    EXPECT_EQ(r.options.current_user, c.current_user) << c.text;
+    EXPECT_EQ(r.options.uninstall, c.uninstall) << c.text;
+  }
+  EXPECT_EQ(ParseCommandLine("/allusersx").error, CommandLineResult::Error::kIllegalAtom);
+}
+
 TEST(CommandLine, UninstallForms) {
   struct Case {
     const char* text;

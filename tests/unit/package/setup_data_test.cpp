@@ -268,9 +268,18 @@ TEST(SetupDataTest, DefaultInstallDirIsSettledAtItsField) {
     const char* given;
     uint8_t bitness;
     const char* expected;
+    uint32_t flags2 = 0;
+    const char* user_programs = "C:\\users\\u\\AppData\\Local\\Programs";
   };
   const Case cases[] = {
       {"", 0, "C:\\Program Files (x86)\\Widget"},
+      // Per user (and a package that asks, until the user chooses): the user's programs
+      // folder, for every bitness; the machine's when the system names no such folder.
+      {"", 1, "C:\\users\\u\\AppData\\Local\\Programs\\Widget", kFlag2PerUser},
+      {"Acme\\%ProductName%", 2, "C:\\users\\u\\AppData\\Local\\Programs\\Acme\\Widget",
+       kFlag2AskScope},
+      {"D:\\Tools", 0, "D:\\Tools", kFlag2PerUser},
+      {"", 0, "C:\\Program Files (x86)\\Widget", kFlag2PerUser, ""},
       {"", 1, "C:\\Program Files\\Widget"},
       {"Acme\\%ProductName% %Version%", 2, "C:\\Program Files (x86)\\Acme\\Widget 1.0"},
       {"<OS>\\Widget", 0, "C:\\Windows\\Widget"},
@@ -286,12 +295,15 @@ TEST(SetupDataTest, DefaultInstallDirIsSettledAtItsField) {
     d.DisplayVersion = "1.0";
     d.Bitness = c.bitness;
     d.DefaultInstallDir = c.given;
+    d.ProductFlags2 = c.flags2;
     d.Languages.names = {"English"};
     d.Languages.messages = {{"m"}};
     RecordingHooks hooks;
+    hooks.user_programs = c.user_programs;
     SetupData read;
     ASSERT_EQ(ReadBack(WriteSetupData(d), read, &hooks), 0);
     EXPECT_EQ(read.DefaultInstallDir, c.expected) << c.given;
+    EXPECT_EQ(read.PerUser, c.flags2 != 0) << c.given;
     // Path variables are expanded only in a text that is given.
     EXPECT_EQ(hooks.expanded.size(), *c.given ? 1u : 0u) << c.given;
   }
@@ -303,10 +315,12 @@ TEST(SetupDataTest, SharedPathMovesBelowTheSharedFolderWithUninstallSupport) {
     uint8_t base;
     uint8_t bitness;
     const char* expected;
+    uint32_t flags2 = 0;
   };
   const Case cases[] = {
       {false, 1, 0, "Acme"},
       {true, 1, 0, "C:\\ProgramData\\Acme"},
+      {true, 1, 1, "C:\\users\\u\\AppData\\Local\\Programs\\Common\\Acme", kFlag2PerUser},
       {true, 0, 0, "C:\\Program Files (x86)\\Common Files\\Acme"},
       {true, 0, 1, "C:\\Program Files\\Common Files\\Acme"},
   };
@@ -316,6 +330,7 @@ TEST(SetupDataTest, SharedPathMovesBelowTheSharedFolderWithUninstallSupport) {
     if (c.uninstall_support) d.ProductFlags |= kFlagUninstallSupport;
     d.SharedFolderBase = c.base;
     d.Bitness = c.bitness;
+    d.ProductFlags2 = c.flags2;
     d.Languages.names = {"English"};
     d.Languages.messages = {{"m"}};
     SetupData read;

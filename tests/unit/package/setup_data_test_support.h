@@ -17,6 +17,7 @@ class RecordingHooks : public SetupDataHooks {
   String program_files = "C:\\Program Files (x86)";
   String common_app_data = "C:\\ProgramData";
   String common_files = "C:\\Program Files (x86)\\Common Files";
+  String user_programs = "C:\\users\\u\\AppData\\Local\\Programs";
 
   int windows_created = 0;
   // What the reader had read when the window was made: the window comes right after
@@ -40,6 +41,7 @@ class RecordingHooks : public SetupDataHooks {
   String ProgramFilesFolder() override { return program_files; }
   String CommonAppDataFolder() override { return common_app_data; }
   String CommonFilesFolder() override { return common_files; }
+  String UserProgramsFolder() override { return user_programs; }
   // Path variables: only %ProductName% and %Version%, enough to see the values in effect.
   void ExpandPathVariables(String& text, const SetupData& so_far) override {
     expanded.push_back(text.str());

@@ -30,6 +30,7 @@ struct Machine {
     facts.shell_folders = {
         {kCsidlCommonAppData, "C:\\ProgramData"},
         {kCsidlAppData, "C:\\users\\tester\\AppData\\Roaming"},
+        {kCsidlLocalAppData, "C:\\users\\tester\\AppData\\Local"},
         {kCsidlProgramFilesCommon, String(pf) + "\\Common Files"},
         {kCsidlCommonDesktopDirectory, "C:\\users\\Public\\Desktop"},
         {kCsidlDesktopDirectory, "C:\\users\\tester\\Desktop"},
@@ -82,7 +83,7 @@ struct VariableRow {
   const char* on_win32;  // nullptr: same as on_win64
 };
 
-// Every one of the 36 variables, in expansion order.
+// Every one of the 37 variables, in expansion order.
 const VariableRow kAllVariables[] = {
     {"%AppDataAllDir%", "C:\\ProgramData", nullptr},
     {"%AppDataDir%", "C:\\users\\tester\\AppData\\Roaming", nullptr},
@@ -126,6 +127,7 @@ const VariableRow kAllVariables[] = {
     {"%UninstallDir%", "D:\\Apps\\Foo\\uninstall", nullptr},
     {"%Version%", "2.5", nullptr},
     {"%WinDir%", "C:\\windows", nullptr},
+    {"%UserProgramsDir%", "C:\\users\\tester\\AppData\\Local\\Programs", nullptr},
 };
 
 TEST(PathVariablesTest, EveryVariableOnBothPrefixes) {
