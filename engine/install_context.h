@@ -52,6 +52,8 @@ struct InstallContext {
   String module_path;
   // The whole command line the process was started with (program and arguments).
   String own_command_line;
+  // The command line after the program's name, as the run read it.
+  String command_tail;
   NativeHandle single_instance_mutex = nullptr;
 
   // --- The run's texts, defaults from the package, overridden by the command line

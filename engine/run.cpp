@@ -4,6 +4,7 @@
 #include "engine/command_line.h"
 #include "engine/end_run.h"
 #include "engine/install_context.h"
+#include "engine/install_scope.h"
 #include "engine/phases.h"
 #include "system/path.h"
 #include "ui/message_box.h"
@@ -34,6 +35,7 @@ const Vector<InstallPhase>& InstallationPhases() {
       {"package", PhaseReadPackage},
       {"setup data", PhaseReadSetupData},
       {"engine image", PhaseMakeEngineImage},
+      {"scope", PhaseInstallScope},
       {"language", PhaseChooseLanguage},
       {"window title", PhaseWindowTitle},
       {"start-up checks", PhaseStartupChecks},
@@ -58,6 +60,7 @@ void ApplyCommandLine(InstallContext& context, const String& command_tail) {
   }
   const CommandLineOptions& o = parsed.options;
   context.command_line = o;
+  context.command_tail = command_tail;
   context.automatic_mode = context.automatic_mode || o.automatic;
   context.uninstall_mode = o.uninstall;
   context.start_minimized = o.start_minimized;

@@ -15,6 +15,8 @@ PageTemplates TemplatesOf(WizardPage page) {
   switch (page) {
     case WizardPage::kLanguage:
       return {"LanguageDlg3", "LanguageDlg", "LanguageDlg3"};
+    case WizardPage::kScope:
+      return {"ScopeDlg2", "ScopeDlg", "ScopeDlg3"};
     case WizardPage::kGreeting:
       return {nullptr, "GreetingDlg", "GreetingDlg3"};
     case WizardPage::kLicense:
@@ -55,6 +57,7 @@ int32_t PageStyle(const InstallContext& context, WizardPage page) {
       return s.license;
     case WizardPage::kReadme:
       return s.readme;
+    case WizardPage::kScope:
     case WizardPage::kDestination:
       return s.destination;
     case WizardPage::kStartMenu:

@@ -16,6 +16,7 @@ struct InstallContext;
 
 enum class WizardPage {
   kLanguage,
+  kScope,  // who the installation is for; in the destination page's style
   kGreeting,
   kLicense,
   kReadme,

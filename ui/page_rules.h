@@ -26,6 +26,9 @@ inline constexpr int kIdRequiredSpace = 1036;
 inline constexpr int kIdFreeSpace = 1037;
 // Posted by the destination page to itself: recompute the space lines.
 inline constexpr int kIdRecomputeSpace = 1038;
+// The scope page's two choices.
+inline constexpr int kIdScopeCurrentUser = 1040;
+inline constexpr int kIdScopeAllUsers = 1041;
 
 // A licence or readme text as the page shows it. `wide` texts are UTF-16 (the units);
 // any other text is 8-bit in the language's code page and is shown as it is.

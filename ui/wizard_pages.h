@@ -17,6 +17,10 @@ inline constexpr int kPageCancelled = 1003;
 // 1003.
 int ShowLanguagePage(InstallContext& context);
 
+// Who a package that asks is installed for: "for me only" (preselected) or "for all
+// users of this computer" in *all_users; 1001, or 1003 when cancelled.
+int ShowScopePage(InstallContext& context, bool* all_users);
+
 // The greeting `text` under `caption`: a page in styles 1 and above, an OK/Cancel box
 // in style 0. True when accepted.
 bool ShowGreeting(InstallContext& context, const String& caption, const String& text, int style);

@@ -6,6 +6,10 @@
 namespace tess {
 
 int ShowLanguagePage(InstallContext&) { return kPageAccepted; }
+int ShowScopePage(InstallContext&, bool* all_users) {
+  *all_users = false;
+  return kPageAccepted;
+}
 bool ShowGreeting(InstallContext&, const String&, const String&, int) { return true; }
 bool AskPassword(InstallContext& context) { return context.setup.InstallPassword.empty(); }
 int ShowTextPage(InstallContext&, TextPageKind, const String&) { return kPageAccepted; }

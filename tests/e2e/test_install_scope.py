@@ -10,7 +10,7 @@ from pathlib import Path
 import pytest
 
 from bench import box_text
-from conftest import BENCH_DIR, Program, run_to_end
+from conftest import BENCH_DIR, Program, first_button, run_to_end, see_to_end
 from installers import ToolError, Tools
 from pe_manifest import execution_level
 from snapshots import file_snapshot, registry_changes, registry_snapshot
@@ -163,3 +163,106 @@ kind = "font"
         tools.build(project, "per-user-font")
     assert (f"{project}:{line}: 'file[1].kind' asks for a font (installed for all users), which "
             "only the whole machine can have") in str(refused.value)
+
+
+ASKING = "Ask Demo"
+ASK_KEY = f"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{ASKING}"
+ASK_PROJECT = '''
+[product]
+name = "Ask Demo"
+version = "1.0"
+scope = "ask"
+
+[options]
+no_greeting = true
+destination_page = false
+
+[window.page_styles]
+destination = {style}
+
+[[file]]
+source = "files/readme.txt"
+name = "readme.txt"
+'''
+
+
+def control(window, control_id):
+    found = [c for c in window["controls"] if c["id"] == control_id]
+    assert found, f"no control {control_id} in {window['caption']!r}"
+    return found[0]
+
+
+def ask_installer(tools, wine_prefix, style):
+    built = tools.build(tools.project(f"ask-{style}", ASK_PROJECT.format(style=style), FILES),
+                        f"ask-{style}")
+    return Program(wine_prefix.stage(built, f"{BENCH_DIR}\\{built.name}"))
+
+
+def scope_page(driver, pid):
+    page = driver.wait_box(pid)
+    assert control(page, 1040)["text"] == "Install for &me only"
+    assert control(page, 1041)["text"] == "Install for &all users of this computer"
+    assert control(page, 1040)["checked"] == 1 and control(page, 1041)["checked"] == 0
+    return page
+
+
+@pytest.mark.parametrize("style,layout", [(0, "plain"), (1, "side"), (2, "header")])
+def test_asking_package_installs_for_me_from_its_page(driver, wine_prefix, tools, screenshot,
+                                                      style, layout):
+    program = ask_installer(tools, wine_prefix, style)
+    pid = driver.start_process(program.command())
+    page = scope_page(driver, pid)
+    # The layout family's own control: the side image or the header band.
+    if style == 1:
+        control(page, 1021)
+    if style == 2:
+        control(page, 1032)
+    screenshot(f"wizard-scope-{layout}")
+    driver.click(page["hwnd"], 1001)
+    driver.wait_gone(page["hwnd"])
+    assert see_to_end(driver, pid, timeout=120).exit_code == 1
+    command = driver.reg_read("HKCU", ASK_KEY, "UninstallString")["data"]
+    assert command.endswith(f'/u:"{ASKING}" /currentuser')
+    assert driver.reg_read("HKLM", ASK_KEY, "UninstallString") is None
+    assert run_to_end(driver, command.replace(" /u:", " /a /u:"), timeout=120).exit_code == 0
+
+
+def test_asking_package_for_all_users_starts_again_elevated(driver, wine_prefix, tools):
+    program = ask_installer(tools, wine_prefix, 2)
+    pid = driver.start_process(program.command('/n:"Ask Demo"'))
+    page = scope_page(driver, pid)
+    driver.click(page["hwnd"], 1041)
+    driver.click(page["hwnd"], 1001)
+    # This process hands the run over and ends; the copy that the elevation prompt
+    # ("runas") started reads /allusers and installs for the machine.
+    assert driver.wait_exit(pid, timeout=60) == 1
+    child = driver.wait_window(window_class="#32770", timeout=60)["pid"]
+    assert child != pid
+    # The copy is not the driver's own process, so its end cannot be awaited: its last
+    # window is the final notice, a box shown once the product is registered.
+    while True:
+        window = driver.wait_box(child, timeout=60)
+        last = driver.reg_read("HKLM", ASK_KEY, "UninstallString") is not None
+        driver.click(window["hwnd"], first_button(window))
+        driver.wait_gone(window["hwnd"])
+        if last:
+            break
+    command = driver.reg_read("HKLM", ASK_KEY, "UninstallString")["data"]
+    assert "/currentuser" not in command
+    assert driver.reg_read("HKLM", ASK_KEY, "InstallLocation")["data"].startswith(
+        "C:\\Program Files")
+    assert driver.reg_read("HKCU", ASK_KEY, "UninstallString") is None
+
+
+def test_unattended_and_switches_take_the_default_or_the_choice(driver, wine_prefix, tools):
+    program = ask_installer(tools, wine_prefix, 2)
+    assert run_to_end(driver, program.command("/a"), timeout=120).exit_code == 1
+    assert driver.reg_read("HKCU", ASK_KEY, "UninstallString") is not None
+    command = driver.reg_read("HKCU", ASK_KEY, "QuietUninstallString")["data"]
+    assert run_to_end(driver, command, timeout=120).exit_code == 0
+    # Wine's user is an administrator: /allusers goes on in this process.
+    assert run_to_end(driver, program.command("/a /allusers"), timeout=120).exit_code == 1
+    assert driver.reg_read("HKLM", ASK_KEY, "UninstallString") is not None
+    assert driver.reg_read("HKCU", ASK_KEY, "UninstallString") is None
+    command = driver.reg_read("HKLM", ASK_KEY, "QuietUninstallString")["data"]
+    assert run_to_end(driver, command, timeout=120).exit_code == 0
