@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a project file. A project either loads or is refused with a
-// ProjectError that names its file; any other way out (a crash, an overflow, another
-// exception) is a finding. The project's folder holds two small files for the records
-// to name; the message catalogues are the builder's own.
+// ProjectError that names its file or one of the builder's catalogues it uses; any
+// other way out (a crash, an overflow, another exception) is a finding. The project's folder holds
+// two small files for the records to name; the message catalogues are the builder's own.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tess::builder::LoadProjectFromString(text, g_project, TESS_CATALOG_DIR);
   } catch (const tess::builder::ProjectError& e) {
-    if (e.file() != g_project.string()) std::abort();
+    const std::filesystem::path named = e.file();
+    if (named != g_project && named.parent_path() != TESS_CATALOG_DIR) std::abort();
   }
   return 0;
 }
