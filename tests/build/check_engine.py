@@ -23,10 +23,12 @@ def read_limit(path):
 
 
 def sections(map_text):
-    """(section name, size, input file) for every input section of the map. A long
+    """(section name, size, input file) for every input section that the executable
+    keeps (the memory map; the discarded sections listed before it are left out). A long
     section name stands alone on its line, with its address, size and file below."""
     pending = None
-    for line in map_text.splitlines():
+    kept = map_text[map_text.find("Linker script and memory map"):]
+    for line in kept.splitlines():
         m = re.match(r"^ (\.\S+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$", line)
         if m:
             yield m.group(1), int(m.group(2), 16), m.group(3)
