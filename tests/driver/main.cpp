@@ -11,6 +11,7 @@
 //                        -> window; or "exited" with exit_code when the process ended first;
 //                           windows named in skip (handles) are passed over
 //   ["describe", hwnd]                            -> window
+//   ["read-controls", hwnd, id, ...]              -> controls: those controls only
 //   ["wait-gone", hwnd, timeout]
 //   ["click", hwnd, control]   ["type", hwnd, control, text]
 //   ["tick", hwnd, control, true|false]   ["select", hwnd, control, entry text|index]
@@ -63,6 +64,7 @@ class Session {
     if (command == L"wait-exit") return WaitExit();
     if (command == L"wait-window") return WaitWindow();
     if (command == L"describe") return Describe();
+    if (command == L"read-controls") return ReadControls();
     if (command == L"wait-gone") return WaitGone();
     if (command == L"click" || command == L"type" || command == L"tick" || command == L"select") {
       return Act(command);
@@ -174,6 +176,14 @@ class Session {
     HWND window = Window(1);
     if (!window) return Error("no such window");
     return Ok().AddRaw("window", DescribeWindow(window)).Finish();
+  }
+
+  std::string ReadControls() {
+    HWND window = Window(1);
+    if (!window) return Error("no such window");
+    std::vector<int> ids;
+    for (size_t i = 2; i < args_->size(); ++i) ids.push_back(static_cast<int>(Number(i, 0)));
+    return Ok().AddRaw("controls", DescribeControls(window, ids)).Finish();
   }
 
   std::string WaitGone() {

@@ -1,5 +1,8 @@
 #include "tests/driver/windows.h"
 
+// After windows.h, which it builds on.
+#include <commctrl.h>
+
 #include <cstdint>
 #include <string>
 
@@ -124,6 +127,9 @@ std::string DescribeControl(HWND control) {
   if (IsClass(control, L"Button") && HasCheckState(control)) {
     o.Add("checked", static_cast<int64_t>(SendWithLimit(control, BM_GETCHECK, 0, 0)));
   }
+  if (IsClass(control, L"msctls_progress32")) {
+    o.Add("position", static_cast<int64_t>(SendWithLimit(control, PBM_GETPOS, 0, 0)));
+  }
   if (const ListMessages* m = ListKind(control)) {
     o.AddStrings("items", ListEntries(control, *m));
     o.Add("selected", static_cast<int64_t>(SendWithLimit(control, m->current, 0, 0)));
@@ -180,6 +186,15 @@ std::vector<HWND> FindWindows(const WindowQuery& query) {
   WindowSearch search{&query, {}};
   EnumWindows(CollectMatchingWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+std::string DescribeControls(HWND window, const std::vector<int>& ids) {
+  std::vector<std::string> controls;
+  for (int id : ids) {
+    HWND control = GetDlgItem(window, id);
+    if (control) controls.push_back(DescribeControl(control));
+  }
+  return JsonArray(controls);
 }
 
 std::string DescribeWindow(HWND window) {

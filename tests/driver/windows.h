@@ -28,6 +28,9 @@ std::vector<HWND> FindWindows(const WindowQuery& query);
 // The caption, class, owning process, icon kind and every control (id, class, text,
 // state, list entries) of a top-level window, as one JSON object.
 std::string DescribeWindow(HWND window);
+// Only the named controls of a window, as DescribeWindow describes each (a short read
+// that asks the window's process a few questions instead of dozens).
+std::string DescribeControls(HWND window, const std::vector<int>& ids);
 
 // The child control that `spec` names: a number is a control id, a text is the
 // control's text (an "&" mnemonic marker ignored). Nothing when none matches.

@@ -518,6 +518,10 @@ class Driver:
     def describe(self, hwnd):
         return self.request("describe", hwnd)["window"]
 
+    def read_controls(self, hwnd, *ids):
+        """The named controls of a window, described as describe does, keyed by id."""
+        return {c["id"]: c for c in self.request("read-controls", hwnd, *ids)["controls"]}
+
     def wait_gone(self, hwnd, timeout=30):
         self.request("wait-gone", hwnd, int(timeout * 1000), timeout=timeout + 10)
 
