@@ -3,7 +3,8 @@
 //
 // Every status and progress change, and the pacing delay, dispatch the thread's
 // pending window messages, so the windows stay responsive and a Cancel press is
-// handled between steps.
+// handled between steps; messages that another process sends to the page (a reader of
+// its texts) are answered at once in a pacing delay and in one go at a dispatch.
 #pragma once
 
 #include <cstdint>
@@ -103,7 +104,7 @@ class PacingClock {
   virtual ~PacingClock() = default;
   virtual uint32_t Now() = 0;  // milliseconds, wrapping
   virtual bool Pump() = 0;     // true: a quit or destroy message arrived
-  virtual void Sleep() = 0;    // 50 ms
+  virtual void Sleep() = 0;    // 50 ms at most; a message may end it sooner
 };
 // The pacing delay over a clock: returns at once in automatic mode; records the start
 // when none is recorded; else waits, at most `milliseconds` rounds, until that much time

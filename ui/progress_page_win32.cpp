@@ -97,15 +97,37 @@ void MoveProgressBar(InstallContext& context, int percent) {
   }
 }
 
+// A program that reads the page from outside (a screen reader, a test driver, a
+// deployment monitor) sends one message after another (each control's text, the bar's
+// position, the button's state), and each waits until this thread next looks at its
+// queue. Once such messages have come, the thread keeps answering them while they keep
+// coming, each within kFollowUpMs of the last, for at most kAnswerBudgetMs: a whole read
+// then takes one dispatch instead of one per message, and a reader that never stops
+// cannot hold up the installation for longer than that at a time.
+constexpr DWORD kFollowUpMs = 10;
+constexpr DWORD kAnswerBudgetMs = 50;
+
+void AnswerFollowingSentMessages() {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kAnswerBudgetMs &&
+         MsgWaitForMultipleObjects(0, nullptr, FALSE, kFollowUpMs, QS_SENDMESSAGE) ==
+             WAIT_OBJECT_0) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
 }  // namespace
 
 bool PumpMessages() {
+  const bool asked_from_outside = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE;
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
     if (message.message == WM_DESTROY || message.message == WM_QUIT) return true;
   }
+  if (asked_from_outside) AnswerFollowingSentMessages();
   return false;
 }
 
@@ -202,7 +224,9 @@ void PacingDelay(InstallContext& context, uint32_t milliseconds) {
    public:
     uint32_t Now() override { return GetTickCount(); }
     bool Pump() override { return PumpMessages(); }
-    void Sleep() override { ::Sleep(50); }
+    // Up to 50 ms, but a message (from this process or another) ends the wait at once:
+    // the pump that follows answers it without the rest of the 50 ms.
+    void Sleep() override { MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT); }
   } clock;
   RunPacingDelay(context.automatic_mode, context.step_start, milliseconds, clock);
 }
