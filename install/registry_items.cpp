@@ -1,7 +1,7 @@
 #include "install/registry_items.h"
 
 #include "core/system_error.h"
-#include "install/uninstall_data_file_csv.h"
+#include "package/csv_record.h"
 
 namespace tess {
 namespace {
@@ -135,26 +135,6 @@ const WrittenValue* FindWrittenValue(const Array<WrittenValue>& values, const St
   return nullptr;
 }
 
-Array<RegistryItemRecord> ReadRegistryItemRecords(const String& text) {
-  Array<RegistryItemRecord> records;
-  String line;
-  bool quoted = false;
-  auto finish = [&] {
-    if (!String(line).Trim().empty()) records.Add({line, ReadCsvRecord(line)});
-    line.Clear();
-  };
-  for (int32_t i = 0; i < text.length(); ++i) {
-    const char c = text[i];
-    if (c == '"') quoted = !quoted;
-    if (!quoted && (c == '\r' || c == '\n')) {
-      finish();
-      continue;
-    }
-    line.Append(c);
-  }
-  finish();
-  return records;
-}
 
 String RegistryItemBytes(uint32_t type, const String& data,
                          const std::function<void(String&)>& expand) {
@@ -217,7 +197,7 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
       }
       continue;
     }
-    if (fields.Count() != 6) {
+    if (!record.Legal()) {
       job.errors.Append("Illegal registry entry: " + record.text + "\r\n");
       continue;
     }

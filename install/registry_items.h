@@ -14,21 +14,12 @@
 #include "core/containers.h"
 #include "core/string.h"
 #include "install/error_report.h"
+#include "package/registry_item_records.h"
 #include "system/registry.h"
 
 namespace tess {
 
 inline constexpr uint32_t kRegQword = 11;
-
-// One record of an item text: its line as written and its fields.
-struct RegistryItemRecord {
-  String text;
-  Array<String> fields;
-};
-
-// The records of an item text. Records end at a line end outside double quotes; empty
-// lines are no records.
-Array<RegistryItemRecord> ReadRegistryItemRecords(const String& text);
 
 // The bytes written for a value item's data: expanded text for REG_SZ, hexadecimal
 // pairs for REG_BINARY (the text itself when it is no clean hex text), little-endian

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "install/uninstall_data_file.h"
-#include "install/uninstall_data_file_csv.h"
+#include "package/csv_record.h"
 
 namespace tess {
 

@@ -1,6 +1,6 @@
 #include "install/conditional_deletions.h"
 #include "install/uninstall_data_file.h"
-#include "install/uninstall_data_file_csv.h"
+#include "package/csv_record.h"
 #include "system/path.h"
 
 namespace tess {

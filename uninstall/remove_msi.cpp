@@ -1,6 +1,6 @@
 // Step D: the Windows Installer packages installed with the product.
 #include "core/system_error.h"
-#include "install/uninstall_data_file_csv.h"
+#include "package/csv_record.h"
 #include "system/path.h"
 #include "uninstall/removal.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "install/conditional_deletions.h"
-#include "install/uninstall_data_file_csv.h"
 #include "install/uninstall_data_file_reader.h"
 #include "install_test_support.h"
+#include "package/csv_record.h"
 
 namespace tess {
 namespace {

@@ -1,5 +1,6 @@
-// The comma-separated lines of the uninstall data file (programs to close, conditional
-// deletions, installer-package lines).
+// Comma-separated records: the lines of the uninstall data file (programs to close,
+// conditional deletions, installer-package lines) and of the package's registry item
+// text.
 //
 // Writing: every double quote of a field is doubled; the field is then enclosed in
 // double quotes when it holds a comma, a double quote, TAB, CR, LF, a semicolon or a

@@ -1,4 +1,4 @@
-#include "install/uninstall_data_file_csv.h"
+#include "package/csv_record.h"
 
 #include <cstring>
 
