@@ -8,6 +8,7 @@
 #include "builder/platform/data_files.h"
 #include "builder/platform/utf8_path.h"
 #include "builder/project/destinations.h"
+#include "builder/project/engine_texts.h"
 #include "builder/project/message_catalog.h"
 #include "builder/project/project.h"
 #include "builder/project/project_options.h"
@@ -198,10 +199,14 @@ class Loader {
       d().WarnBelowVersion = s.Text("warn_below_version");
       d().MustUninstallBelowVersion = s.Text("must_uninstall_below_version");
       d().FirewallText = s.Text("firewall");
+      if (const std::string problem = FirewallTextProblem(d().FirewallText); !problem.empty())
+        s.Fail("firewall", problem);
       if (!d().FirewallText.empty()) RefuseMachineOnly(s, "firewall", "a firewall exception");
       if (d().ShortcutMode == 1 && scope_ == "user")
         RefuseMachineOnly(s, "shortcuts_for", "shortcuts for all users");
       d().RegistryItems = s.Text("registry_items");
+      if (const std::string problem = RegistryItemsProblem(d().RegistryItems); !problem.empty())
+        s.Fail("registry_items", problem);
       // The password gate: a project may keep the password out of the file by naming an
       // environment variable that holds it.
       d().InstallPassword = s.Text("password");
@@ -442,6 +447,8 @@ class Loader {
       if (r.pattern.Equals(kFileDeletionListEnd)) s.Fail("pattern", "must be a file pattern");
       r.condition = static_cast<uint8_t>(s.Int("condition", 0, 255));
       r.value = s.Text("value");
+      if (const std::string problem = DeletionValueProblem(r.condition, r.value); !problem.empty())
+        s.Fail(s.Has("value") ? "value" : "condition", problem);
       r.flags = static_cast<uint8_t>(s.Int("flags", 0, 255));
       d().FileDeletions.Add(std::move(r));
     });

@@ -98,7 +98,7 @@ archive_in_file = true
 pacing_ms = 250
 warn_below_version = "1.0"
 must_uninstall_below_version = "0.5"
-firewall = "widget.exe|Widget|1|0"
+firewall = "widget.exe;Widget;1;0"
 registry_items = "\\HKAU\\Software\\Acme\\Widget\\Dir=%InstallDir%"
 password = "swordfish"
 excluded_systems = ["win95", "win98", "me"]
@@ -168,7 +168,7 @@ name = "Widget Root"
 [[deletion]]
 pattern = "%InstallDir%\\*.tmp"
 condition = 2
-value = "30"
+value = "1/31/2024"
 flags = 1
 
 [[association]]
@@ -398,6 +398,47 @@ TEST_F(ProjectTest, ErrorsNameFileLineAndKey) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind(e.file() + ":" + std::to_string(c.line) + ": ", 0), 0u)
           << e.what();
+    }
+  }
+}
+
+// Texts that the installer parses only when it runs are read with its own readers when
+// the project is loaded: what it would stop on as corrupt, or pass over as illegal, is
+// refused with the line of its key.
+TEST_F(ProjectTest, TextsTheInstallerParsesAreCheckedWithItsReaders) {
+  struct Case {
+    const char* toml;  // after [product]; the key is on line 4
+    const char* key;   // "" when accepted
+    const char* says;
+  };
+  const Case cases[] = {
+      {"[run]\nfirewall = \"8080;Acme web\\r\\n\"", "run.firewall",
+       "line 1 (\"8080;Acme web\\r\\n\") has 2 fields; a firewall line has four"},
+      {"[run]\nfirewall = \"8080;Acme web;1;0\\r\\n%InstallDir%\\\\a.exe;A;0\"", "run.firewall",
+       "line 2 (\"%InstallDir%\\a.exe;A;0\") has 3 fields"},
+      {"[run]\nfirewall = \"8080;Acme;1;0\\n\\n\"", "run.firewall",
+       "line 2 (\"\\r\\n\") has 0 fields;"},
+      {"[run]\nfirewall = \"8080;Acme web;3;0\\r\\n%InstallDir%\\\\a.exe;A;0;1\"", "", ""},
+      {"[run]\nregistry_items = \"\\\\HKLM\\\\Software\\\\A,V,1\\n\"", "run.registry_items",
+       "record 1 (\"\\HKLM\\Software\\A,V,1\") has 3 fields"},
+      {"[run]\nregistry_items = "
+       "\"\\\\HKLM\\\\Software\\\\A\\n\\\\HKLM\\\\Software\\\\A,V,1,\\\"a,b\\\",0,0\"",
+       "", ""},
+      {"[[deletion]]\npattern = \"*.bak\"\ncondition = 2\nvalue = \"2024-13-01\"",
+       "deletion[0].value", "\"2024-13-01\" is not a date"},
+      {"[[deletion]]\npattern = \"*.bak\"\ncondition = 1\n", "deletion[0].condition",
+       "\"\" is not a date"},
+      {"[[deletion]]\npattern = \"*.bak\"\ncondition = 3\nvalue = \"1/31/2024 10:00 pm\"", "", ""},
+      {"[[deletion]]\npattern = \"*.bak\"\ncondition = 4\nvalue = \"many\"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string toml = "[product]\nname = \"A\"\n" + std::string(c.toml) + "\n";
+    try {
+      Load(toml);
+      EXPECT_STREQ(c.key, "") << c.toml << " accepted";
+    } catch (const ProjectError& e) {
+      EXPECT_EQ(e.key(), c.key) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
 }
