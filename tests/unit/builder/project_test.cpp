@@ -532,7 +532,7 @@ TEST_F(ProjectTest, PerUserProductsRefuseMachineOnlyItems) {
       {"[[file]]\nsource = \"f.bin\"\nkind = \"system_com_server\"\n", 7, "file[0].kind",
        "COM server"},
       {"[[file]]\nsource = \"f.bin\"\nkind = \"shared\"\n", 7, "file[0].kind", "shared file"},
-      {"[run]\nfirewall = \"%InstallDir%\\\\a.exe\"\n", 6, "run.firewall", "a firewall exception"},
+      {"[run]\nfirewall = \"%InstallDir%\\\\a.exe;A;0;0\"\n", 6, "run.firewall", "a firewall exception"},
       {"[options]\nadd_to_path = true\n", 6, "options.add_to_path", "the system PATH"},
   };
   Write("f.bin", "x");
