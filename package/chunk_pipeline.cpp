@@ -27,7 +27,7 @@ struct ChunkPipeline::Lane {
   Signal space;       // room was made, entries were walked, or stop (the worker waits)
 };
 
-int64_t WalkAheadLimit(int64_t ahead_budget) { return std::max<int64_t>(64, ahead_budget >> 10); }
+int64_t WalkAheadLimit(int64_t ahead_budget) { return std::max<int64_t>(64, ahead_budget >> 11); }
 
 ChunkPipeline::ChunkPipeline(const ArchiveView& archive, const ArchiveReadOptions& options,
                              bool threaded, int64_t ahead_budget)

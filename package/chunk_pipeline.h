@@ -30,12 +30,19 @@
 
 namespace tess {
 
-constexpr int64_t kDecodeAheadBudget = 12 << 20;
+// The decoded chunks that may wait ahead of the writing. The writing takes the groups in
+// archive order, so what a later group decodes beforehand has to wait here: the budget,
+// not the number of decoding threads, is what lets the next group's writing run ahead of
+// its decoding once the group before has been written.
+constexpr int64_t kDecodeAheadBudget = 20 << 20;
 // Solid groups decoded at once, each on its own thread with its own dictionary; a later
-// group's lane begins when an earlier group's stream has ended.
+// group's lane begins when an earlier group's stream has ended. More live groups would
+// only share the same budget with groups that are written later still, and hold their
+// dictionaries while they wait: with the writing in order, the memory does more as
+// budget for the next group than as dictionaries for the ones after it.
 constexpr int kMaxLiveGroups = 2;
 
-// The walked chunks that may wait to be taken: one per KiB of the ahead budget, at least
+// The walked chunks that may wait to be taken: one per 2 KiB of the ahead budget, at least
 // 64. Real archives hold chunks of a MiB or more, so only a hostile one reaches it.
 int64_t WalkAheadLimit(int64_t ahead_budget);
 
