@@ -38,6 +38,27 @@ GradientFillFunction GradientFillOnce() {
   return function;
 }
 
+using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+
+// The window's scale: its monitor's DPI where the system tells it (Windows 10 1607 and
+// later, for a per-monitor aware program), else the DC's, which is the system's.
+int WindowDpi(HWND window, HDC dc) {
+  static bool looked = false;
+  static GetDpiForWindowFunction function = nullptr;
+  if (!looked) {
+    looked = true;
+    if (HMODULE user = GetModuleHandleW(L"user32.dll")) {
+      function = reinterpret_cast<GetDpiForWindowFunction>(
+          reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
+    }
+  }
+  const UINT dpi = function ? function(window) : 0;
+  return dpi ? static_cast<int>(dpi) : GetDeviceCaps(dc, LOGPIXELSY);
+}
+
+// WM_DPICHANGED, which older headers lack.
+constexpr UINT kDpiChanged = 0x02E0;
+
 void FillSolid(HDC dc, const RECT& r, uint32_t color) {
   HBRUSH brush = CreateSolidBrush(Color(color));
   FillRect(dc, &r, brush);
@@ -171,7 +192,7 @@ void DrawBannerText(HDC dc, HWND window, const String& text, const String& font_
     lines.Add(std::move(line));
   }
 
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  const int dpi = WindowDpi(window, dc);
   std::wstring wide_face = WideFromCodePage(face, CP_ACP);
   HFONT font = nullptr;
   int32_t text_h = 0;
@@ -241,6 +262,16 @@ void PaintBanners(HWND window) {
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kDpiChanged) {
+    // Moved to a monitor of another scale: take the rectangle the system suggests, and
+    // paint again, with the banner fonts made for the new scale.
+    const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+  }
   if (g_context) {
     if (message == WM_ERASEBKGND) {
       PaintBackground(reinterpret_cast<HDC>(wparam), window);
