@@ -26,6 +26,7 @@
 #include "builder/project/destinations.h"
 #include "builder/project/project.h"
 #include "builder/reader/installer_reader.h"
+#include "builder/sandbox/confined_step.h"
 #include "builder/sandbox/sandbox_test.h"
 
 #ifndef TESS_VERSION
@@ -425,13 +426,17 @@ Command AddTest(CLI::App& tool) {
       "(/a), lists what the installation changed (files, folders, shortcuts, registry keys\n"
       "and values, pending reboot-time operations), removes it with the command its\n"
       "Uninstall key holds, restarts the prefix and reports every residue. Exits 0 only\n"
-      "when the installation and the removal ran and nothing is left. Needs Wine, and an\n"
-      "X display (DISPLAY, else Xvfb).\n\n"
+      "when the installation and the removal ran, nothing is left and nothing was tried\n"
+      "beyond the prefix. Every program runs in a bubblewrap sandbox: the host read-only,\n"
+      "no network, no drive letter for the host's files, its own Xvfb display; what the\n"
+      "installer tried beyond the prefix is named. Needs Linux, Wine, Xvfb and bwrap, and\n"
+      "refuses to run when the sandbox cannot be made.\n\n"
       "Examples:\n  tessellon test hello-setup.exe\n  tessellon test --win32 --keep "
-      "hello-setup.exe");
+      "hello-setup.exe\n  tessellon test --timeout 120 hello-setup.exe");
   struct Args {
     std::string installer;
     bool keep = false, json = false, win32 = false;
+    int timeout = 600;
   };
   auto a = std::make_shared<Args>();
   c->add_option("INSTALLER.exe", a->installer, "The installer to test")
@@ -442,16 +447,48 @@ Command AddTest(CLI::App& tool) {
   c->add_flag("--win32", a->win32,
               "A 32-bit Windows prefix (WINEARCH=win32) instead of a 64-bit one");
   c->add_flag("--json", a->json, "One JSON object instead of text");
+  c->add_option("--timeout", a->timeout,
+                "Seconds the installation and the removal may each take before they are ended")
+      ->type_name("SECONDS")
+      ->check(CountIn(1, 86400))
+      ->capture_default_str();
   return {c, [a](std::ostream& out, std::ostream&) {
             SandboxOptions options;
             options.installer = PathFromUtf8(a->installer);
             options.keep = a->keep;
             options.win32 = a->win32;
+            options.step_timeout = a->timeout;
             const SandboxReport report = RunSandboxTest(options);
             out << (a->json ? SandboxJson(report) : SandboxText(report));
             // An interrupted run ends as the shell's convention for that signal.
             if (report.interrupted_by != 0) return 128 + report.interrupted_by;
             return report.clean() ? kExitSuccess : kExitFailure;
+          }};
+}
+
+// sandbox-step runs one program of `test` inside its sandbox; `test` starts it through
+// bwrap. Not listed: it refuses to run anywhere else.
+Command AddSandboxStep(CLI::App& tool) {
+  CLI::App* c = tool.add_subcommand("sandbox-step", "");
+  c->group("");
+  struct Args {
+    int timeout = 600;
+    std::vector<std::string> files, own, program;
+  };
+  auto a = std::make_shared<Args>();
+  c->add_option("--timeout", a->timeout)->check(CountIn(1, 86400));
+  c->add_option("--file", a->files)->take_all()->expected(2)->allow_extra_args(false);
+  c->add_option("--own", a->own)->take_all()->expected(1)->allow_extra_args(false);
+  // After "--": the program and its own arguments, untouched.
+  c->add_option("PROGRAM", a->program)->required();
+  return {c, [a](std::ostream& out, std::ostream&) {
+            ConfinedStep step;
+            step.timeout_seconds = a->timeout;
+            for (size_t i = 0; i + 1 < a->files.size(); i += 2)
+              step.files.emplace_back(PathFromUtf8(a->files[i]), a->files[i + 1]);
+            step.argv = a->program;
+            for (const std::string& own : a->own) step.own.push_back(PathFromUtf8(own));
+            return RunConfinedStep(step, out);
           }};
 }
 
@@ -510,8 +547,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   tool.footer("Run 'tessellon COMMAND --help' for the options of one command.");
   // Every subcommand; a new one is one more line here.
   const Command commands[] = {
-      AddBuild(tool),   AddReport(tool, false), AddReport(tool, true),
-      AddExtract(tool), AddManifest(tool),      AddTest(tool),
+      AddBuild(tool),    AddReport(tool, false), AddReport(tool, true), AddExtract(tool),
+      AddManifest(tool), AddTest(tool),          AddSandboxStep(tool),
   };
   if (argc < 2) {
     err << tool.help();
@@ -529,10 +566,13 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   if (!first.starts_with("-") &&
       std::none_of(std::begin(commands), std::end(commands),
                    [&](const Command& c) { return c.app->get_name() == first; })) {
+    std::vector<std::string> listed;
+    for (const Command& c : commands)
+      if (!c.app->get_group().empty()) listed.push_back(c.app->get_name());
     std::string names;
-    for (size_t i = 0; i < std::size(commands); ++i) {
-      if (i > 0) names += i + 1 == std::size(commands) ? " or " : ", ";
-      names += commands[i].app->get_name();
+    for (size_t i = 0; i < listed.size(); ++i) {
+      if (i > 0) names += i + 1 == listed.size() ? " or " : ", ";
+      names += listed[i];
     }
     err << "tessellon: unknown command '" << first << "'; expected " << names
         << "\nRun 'tessellon --help' for the options.\n";

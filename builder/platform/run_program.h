@@ -15,6 +15,8 @@ struct ProgramCall {
   std::vector<std::string> environment;
   // Where its standard output and error go (empty: the null device).
   std::filesystem::path output;
+  // Its standard output and error are the builder's own (output is then not used).
+  bool inherit_output = false;
   double timeout_seconds = 0;  // 0: no limit
   // Bytes given to its standard input through a pipe (empty: the null device), for a
   // secret that must not be on its command line.
@@ -51,5 +53,11 @@ void StopProgram(int process);
 
 // Whether a program of this name is on the PATH.
 bool ProgramOnPath(const std::string& name);
+
+// Whether this builder runs on Linux, where `tessellon test` runs Wine in a sandbox.
+bool RunsOnLinux();
+// Whether the root of the file system this process sees is mounted read-only, as it is
+// inside the test's sandbox and nowhere a builder is normally run.
+bool RootIsReadOnly();
 
 }  // namespace tess::builder

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,8 +92,10 @@ ProgramResult RunProgram(const ProgramCall& call) {
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (!call.inherit_output) {
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // Its own process group, so that a timeout ends everything it started.
@@ -227,6 +230,13 @@ bool ProgramOnPath(const std::string& name) {
     start = end + 1;
   }
   return false;
+}
+
+bool RunsOnLinux() { return true; }
+
+bool RootIsReadOnly() {
+  struct statvfs root = {};
+  return statvfs("/", &root) == 0 && (root.f_flag & ST_RDONLY) != 0;
 }
 
 }  // namespace tess::builder

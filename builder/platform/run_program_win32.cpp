@@ -152,8 +152,8 @@ ProgramResult RunProgram(const ProgramCall& call) {
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input_read.h;
-  startup.hStdOutput = output.h;
-  startup.hStdError = output.h;
+  startup.hStdOutput = call.inherit_output ? GetStdHandle(STD_OUTPUT_HANDLE) : output.h;
+  startup.hStdError = call.inherit_output ? GetStdHandle(STD_ERROR_HANDLE) : output.h;
   PROCESS_INFORMATION process{};
   std::vector<wchar_t> mutable_line(command_line.begin(), command_line.end());
   mutable_line.push_back(L'\0');
@@ -202,5 +202,9 @@ int StartXvfb(const std::filesystem::path&, std::string*, std::string* error) {
 void StopProgram(int) {}
 
 bool ProgramOnPath(const std::string& name) { return !FindProgram(Wide(name)).empty(); }
+
+bool RunsOnLinux() { return false; }
+
+bool RootIsReadOnly() { return false; }
 
 }  // namespace tess::builder

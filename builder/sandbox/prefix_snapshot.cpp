@@ -115,8 +115,12 @@ PrefixSnapshot TakeSnapshot(const fs::path& prefix, const std::string& skip) {
   PrefixSnapshot s;
   const fs::path drive = prefix / "drive_c";
   std::error_code error;
-  auto it =
-      fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied, error);
+  // What ran in the prefix may have replaced a folder or a registry file with a link
+  // into the host: a snapshot reads only what is really the prefix's own.
+  const bool drive_is_folder = fs::is_directory(fs::symlink_status(drive, error));
+  auto it = drive_is_folder ? fs::recursive_directory_iterator(
+                                  drive, fs::directory_options::skip_permission_denied, error)
+                            : fs::recursive_directory_iterator();
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path relative = fs::relative(it->path(), prefix, error);
     if (error) break;
@@ -140,6 +144,7 @@ PrefixSnapshot TakeSnapshot(const fs::path& prefix, const std::string& skip) {
     s.files[FileId(f.path)] = f;
   }
   for (const auto& [file, root] : {std::pair{"system.reg", "HKLM"}, {"user.reg", "HKCU"}}) {
+    if (!fs::is_regular_file(fs::symlink_status(prefix / file, error))) continue;
     std::ifstream in(prefix / file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ParseWineRegistry(text, root, &s.registry);

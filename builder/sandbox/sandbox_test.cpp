@@ -9,9 +9,12 @@
 
 #include "builder/output/json.h"
 #include "builder/output/report_text.h"
+#include "builder/platform/data_files.h"
 #include "builder/platform/run_program.h"
 #include "builder/platform/utf8_path.h"
 #include "builder/reader/installer_reader.h"
+#include "builder/sandbox/bubblewrap.h"
+#include "builder/sandbox/confined_step.h"
 #include "package/file_record.h"
 
 namespace tess::builder {
@@ -67,46 +70,112 @@ std::string SignalName(int signal_number) {
   return "signal " + std::to_string(signal_number);
 }
 
-// One run's Wine: the prefix's environment and the log every program writes into.
+}  // namespace
+
+void RemoveDrivesOutside(const fs::path& prefix) {
+  std::error_code error;
+  const fs::path devices = prefix / "dosdevices";
+  if (!fs::is_directory(fs::symlink_status(devices, error))) return;
+  const fs::path inside = fs::weakly_canonical(prefix, error);
+  for (const auto& entry : fs::directory_iterator(devices, error)) {
+    if (!entry.is_symlink(error)) continue;
+    const std::string name = Lower(PathToUtf8(entry.path().filename()));
+    if (name.size() != 2 || name[1] != ':') continue;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    const fs::path resolved =
+        fs::weakly_canonical(target.is_absolute() ? target : devices / target, error);
+    const auto [end, _] =
+        std::mismatch(inside.begin(), inside.end(), resolved.begin(), resolved.end());
+    if (error || end != inside.end()) fs::remove(entry.path(), error);
+  }
+}
+
+namespace {
+
+// What one confined step gave: the program's result, and what it tried beyond the
+// prefix when it ran traced.
+struct StepResult {
+  ProgramResult program;
+  std::vector<OutsideAttempt> outside;
+};
+
+// One run's Wine: every program runs as a step of its own inside the sandbox (see
+// confined_step.h), which ends with everything it started; between steps nothing of
+// the prefix runs. The steps write into one log, which the builder reads after each.
 class Wine {
  public:
-  Wine(const fs::path& root, const std::string& display, const std::string& arch)
-      : log_(root / "wine.log") {
-    environment_ = {"WINEPREFIX=" + (root / "prefix").string(), "HOME=" + (root / "home").string(),
-                    "WINEARCH=" + arch, "WINEDEBUG=-all",
-                    // No Mono or Gecko installers, no menu entries, no debugger dialog.
-                    "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d",
-                    "DISPLAY=" + display, "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
+  Wine(const fs::path& root, const std::string& arch, const fs::path& step_program)
+      : root_(root),
+        prefix_(root / "prefix"),
+        log_(root / "wine.log"),
+        step_program_(step_program.empty() ? OwnExecutablePath() : step_program) {
+    const char* path = std::getenv("PATH");
+    environment_ = {
+        "PATH=" + std::string(path ? path : "/usr/bin:/bin"), "WINEPREFIX=" + PathToUtf8(prefix_),
+        "HOME=" + PathToUtf8(root / "home"), "WINEARCH=" + arch,
+        // No Mono or Gecko installers, no menu entries, no debugger dialog.
+        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d", "LC_ALL=C.UTF-8"};
   }
 
-  // Throws Interrupted when the builder was interrupted before or while it ran.
-  ProgramResult Run(std::vector<std::string> argv, double timeout = 300) const {
+  // Runs argv in the prefix and waits until every program of the prefix has ended and
+  // the registry is saved. Traced, the step's log names the programs started and the
+  // files that could not be opened, from which what left the prefix is taken. files
+  // are written inside the sandbox first. Throws Interrupted when the builder was
+  // interrupted before or while it ran.
+  StepResult Run(const std::vector<std::string>& argv, double timeout = 300, bool traced = false,
+                 const std::vector<std::pair<fs::path, std::string>>& files = {}) const {
+    std::vector<std::string> step = {PathToUtf8(step_program_), "sandbox-step", "--timeout",
+                                     std::to_string(static_cast<long>(timeout))};
+    for (const auto& [path, text] : files)
+      step.insert(step.end(), {"--file", PathToUtf8(path), text});
+    for (const fs::path& own : {prefix_, root_ / "home"})
+      step.insert(step.end(), {"--own", PathToUtf8(own)});
+    step.push_back("--");
+    step.insert(step.end(), argv.begin(), argv.end());
+    Confinement confinement;
+    confinement.writable = {prefix_, root_ / "home"};
+    confinement.readable = {step_program_};
+    std::error_code error;
+    confinement.working_folder =
+        fs::is_directory(prefix_ / "drive_c", error) ? prefix_ / "drive_c" : root_ / "home";
+    confinement.environment = environment_;
+    confinement.environment.push_back(std::string("WINEDEBUG=") +
+                                      (traced ? "-all,+process,warn+file" : "-all"));
+    const uintmax_t logged = fs::exists(log_, error) ? fs::file_size(log_, error) : 0;
     ProgramCall call;
-    call.argv = std::move(argv);
-    call.environment = environment_;
+    call.argv = BubblewrapCommand(confinement, step);
     call.output = log_;
-    call.timeout_seconds = timeout;
-    ProgramResult r = RunProgram(call);
-    if (r.interrupted) throw Interrupted();
-    if (r.timed_out) Stop();
-    return r;
-  }
-  // Waits until every program of the prefix has ended and the registry is saved.
-  void Settle() const { Run({"wineserver", "-w"}); }
-  // Ends every program of the prefix and its server; runs after an interruption too.
-  void Stop() const {
-    ProgramCall call;
-    call.argv = {"wineserver", "-k"};
-    call.environment = environment_;
-    call.output = log_;
-    call.timeout_seconds = 60;
-    call.interruptible = false;
-    RunProgram(call);
+    // The step keeps the limit itself and then waits for Wine; this one is for a step
+    // that cannot end.
+    call.timeout_seconds = timeout + 400;
+    StepResult result;
+    result.program = RunProgram(call);
+    if (result.program.interrupted) throw Interrupted();
+    std::string text;
+    {
+      std::ifstream in(log_, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(logged));
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (size_t at = text.find(kStepMark); at != std::string::npos;
+         at = text.find(kStepMark, at + 1)) {
+      if (at != 0 && text[at - 1] != '\n') continue;
+      const size_t begin = at + std::string(kStepMark).size();
+      const std::string said = text.substr(begin, text.find('\n', begin) - begin);
+      if (said == "timed out") result.program.timed_out = true;
+      if (said.rfind("not started: ", 0) == 0) {
+        result.program.started = false;
+        result.program.error = said.substr(13);
+      }
+    }
+    if (traced) result.outside = FindOutsideAttempts(text);
+    RemoveDrivesOutside(prefix_);
+    return result;
   }
   const fs::path& log() const { return log_; }
 
  private:
-  fs::path log_;
+  fs::path root_, prefix_, log_, step_program_;
   std::vector<std::string> environment_;
 };
 
@@ -167,6 +236,12 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
     return;
   }
   r.conventional_exit_codes = package.setup.Extensions.ConventionalExitCodes();
+  if (!RunsOnLinux()) {
+    r.failure =
+        "the sandboxed test runs on Linux with Wine: run tessellon test on a Linux machine "
+        "(the installer is the same file there)";
+    return;
+  }
   for (const char* program : {"wine", "wineboot", "wineserver"}) {
     if (!ProgramOnPath(program)) {
       r.failure = std::string("needs Wine (") + program +
@@ -174,38 +249,28 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
       return;
     }
   }
-  // Windows need a display: the caller's, else a private Xvfb for the run.
-  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  int xvfb = 0;
-  struct XvfbStop {
-    int* process;
-    ~XvfbStop() { StopProgram(*process); }
-  } stop_xvfb{&xvfb};
-  if (display.empty()) {
-    std::string error;
-    xvfb = StartXvfb(root / "xvfb.log", &display, &error);
-    if (!xvfb) {
-      r.failure = "needs an X display: set DISPLAY or install Xvfb (" + error + ")";
-      return;
-    }
+  if (!ProgramOnPath("Xvfb")) {
+    r.failure = "needs Xvfb for the sandbox's own display; scripts/install-deps installs it";
+    return;
+  }
+  if (const std::string problem = BubblewrapProblem(root / "bwrap.log"); !problem.empty()) {
+    r.failure = "refuses to run the installer unconfined: " + problem;
+    return;
   }
   const fs::path prefix = root / "prefix";
   fs::create_directories(root / "home");
-  const Wine wine(root, display, r.windows);
-  struct WineStop {
-    const Wine& wine;
-    ~WineStop() { wine.Stop(); }
-  } stop_wine{wine};
+  fs::create_directories(prefix);
+  const Wine wine(root, r.windows, options.step_program);
 
-  ProgramResult boot = wine.Run({"wineboot", "-i"});
+  const ProgramResult boot = wine.Run({"wineboot", "-i"}).program;
   if (!boot.started || boot.exit_code != 0) {
     r.failure = "wineboot could not make the prefix (" +
                 (boot.error.empty() ? "exit code " + std::to_string(boot.exit_code) : boot.error) +
                 "); see " + PathToUtf8(wine.log());
     return;
   }
-  wine.Settle();
   MakeShellFoldersReal(prefix);
+  RemoveDrivesOutside(prefix);
   const fs::path staging = prefix / "drive_c" / kStagingFolder;
   fs::create_directories(staging);
   // A virtual desktop: windows get captions and close at once without a window manager.
@@ -216,7 +281,6 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
          "\"Default\"=\"1024x768\"\r\n\r\n"
          "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n\"Managed\"=\"N\"\r\n";
   wine.Run({"wine", "regedit", "/S", std::string("C:\\") + kStagingFolder + "\\desktop.reg"});
-  wine.Settle();
   const std::string name = PathToUtf8(options.installer.filename());
   fs::copy_file(options.installer, staging / options.installer.filename());
 
@@ -224,15 +288,17 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   // A session that opens a (hidden) window, and with it the desktop, as the installation
   // will, and does nothing else.
   wine.Run({"wine", "rundll32.exe", "user32.dll,GetDesktopWindow"});
-  wine.Settle();
   const PrefixSnapshot before = Snapshot(prefix);
   const std::set<std::string> noise = ChangedIdentities(first, before);
 
   const std::string installer_path = std::string("C:\\") + kStagingFolder + "\\" + name;
   r.install_command = "\"" + installer_path + "\" /a";
   auto start = std::chrono::steady_clock::now();
-  const ProgramResult install = wine.Run({"wine", installer_path, "/a"}, options.step_timeout);
-  wine.Settle();
+  const StepResult install_step =
+      wine.Run({"wine", installer_path, "/a"}, options.step_timeout, true);
+  const ProgramResult& install = install_step.program;
+  for (const OutsideAttempt& a : install_step.outside)
+    r.outside.push_back({"installation", a.kind, a.what});
   r.install_seconds = Since(start);
   r.install_exit = install.exit_code;
   const PrefixSnapshot installed = Snapshot(prefix);
@@ -257,15 +323,18 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
   if (r.uninstall_command.empty()) {
     if (r.failure.empty()) r.failure = "the installation registered no uninstaller";
   } else {
-    // A batch line gives the uninstaller exactly the command line the key holds.
-    std::ofstream(staging / "remove.bat", std::ios::binary)
-        << "@" << r.uninstall_command << "\r\n@exit %errorlevel%\r\n";
+    // A batch line gives the uninstaller exactly the command line the key holds. The
+    // step writes it inside the sandbox: the prefix now holds what the installation
+    // made, links included, and the builder writes nothing into it any more.
     start = std::chrono::steady_clock::now();
-    const ProgramResult removal =
-        wine.Run({"wine", "cmd", "/c", std::string("C:\\") + kStagingFolder + "\\remove.bat"},
-                 options.step_timeout);
-    // The uninstaller's self-deletion runs after it; Settle waits for it too.
-    wine.Settle();
+    // The uninstaller's self-deletion runs after it; the step waits for it too.
+    const StepResult removal_step = wine.Run(
+        {"wine", "cmd", "/c", std::string("C:\\") + kStagingFolder + "\\remove.bat"},
+        options.step_timeout, true,
+        {{staging / "remove.bat", "@" + r.uninstall_command + "\r\n@exit %errorlevel%\r\n"}});
+    const ProgramResult& removal = removal_step.program;
+    for (const OutsideAttempt& a : removal_step.outside)
+      r.outside.push_back({"removal", a.kind, a.what});
     r.removal_seconds = Since(start);
     r.removal_exit = removal.exit_code;
     const bool removal_ok =
@@ -278,8 +347,8 @@ void Run(const SandboxOptions& options, SandboxReport& r, const fs::path& root) 
               : "the removal ended with exit code " + std::to_string(removal.exit_code);
     }
     // A restart carries out what the removal left to it.
-    wine.Run({"wineboot", "-r"});
-    wine.Settle();
+    for (const OutsideAttempt& a : wine.Run({"wineboot", "-r"}, 300, true).outside)
+      r.outside.push_back({"restart", a.kind, a.what});
     removed = Snapshot(prefix);
   }
   r.residue = FindResidue(before, installed, removed, noise);
@@ -447,6 +516,16 @@ std::string SandboxText(const SandboxReport& r) {
       }
     }
   }
+  if (!r.outside.empty()) {
+    out += "Outside    " + std::to_string(r.outside.size()) +
+           " attempts beyond the prefix, all held by the sandbox\n";
+    for (const OutsideFinding& f : r.outside) {
+      std::string kind = f.kind == "program"   ? "program   "
+                         : f.kind == "refused" ? "refused   "
+                                               : "discarded ";
+      out += "  " + kind + f.step + ": " + f.what + "\n";
+    }
+  }
   for (const ResidueItem& item : r.kept)
     out += "Kept       " + item.path +
            (item.kind == "folder" ? " (holds a file the package keeps)\n"
@@ -493,6 +572,10 @@ std::string SandboxJson(const SandboxReport& r) {
   for (const ResidueItem& item : r.kept)
     kept.push_back(Json{{"kind", item.kind}, {"path", item.path}});
   out["kept"] = kept;
+  Json outside = Json::array();
+  for (const OutsideFinding& f : r.outside)
+    outside.push_back(Json{{"step", f.step}, {"kind", f.kind}, {"what", f.what}});
+  out["outside"] = outside;
   out["prefix"] = r.prefix_kept ? Json(r.prefix) : Json(nullptr);
   out["interrupted"] = r.interrupted_by ? Json(SignalName(r.interrupted_by)) : Json(nullptr);
   out["seconds"] = r.seconds;

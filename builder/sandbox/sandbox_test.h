@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/sandbox/outside_attempts.h"
 #include "builder/sandbox/prefix_snapshot.h"
 
 namespace tess::builder {
@@ -25,6 +26,17 @@ struct SandboxOptions {
   bool keep = false;          // leave the prefix for a look
   bool win32 = false;         // a 32-bit Windows prefix (WINEARCH=win32), else 64-bit
   double step_timeout = 600;  // seconds for the installation and for the removal
+  // The builder that runs each step inside the sandbox (`sandbox-step`); empty: this
+  // program itself.
+  std::filesystem::path step_program;
+};
+
+// What the installer (or its removal, or the restart after it) tried beyond the
+// prefix: kind and what as in OutsideAttempt.
+struct OutsideFinding {
+  std::string step;  // "installation", "removal", "restart"
+  std::string kind;
+  std::string what;
 };
 
 struct SandboxReport {
@@ -52,8 +64,10 @@ struct SandboxReport {
   double seconds = 0;
   // The signal that interrupted the run (SIGINT, SIGTERM, SIGHUP), else 0.
   int interrupted_by = 0;
+  // Attempts to reach beyond the prefix, all of them held by the sandbox.
+  std::vector<OutsideFinding> outside;
 
-  bool clean() const { return failure.empty() && residue.empty(); }
+  bool clean() const { return failure.empty() && residue.empty() && outside.empty(); }
 };
 
 SandboxReport RunSandboxTest(const SandboxOptions& options);
@@ -67,6 +81,13 @@ std::string SandboxJson(const SandboxReport& report);
 // from residue to kept.
 void SeparateKeptFiles(const std::vector<std::string>& kept_names,
                        std::vector<ResidueItem>* residue, std::vector<ResidueItem>* kept);
+
+// Removes every drive of the prefix that leads outside it (a new prefix maps Z: to the
+// host's root), so that no drive letter reaches the host. Wine's own entries beside
+// the drives (the C: device "c::") are left. The test runs it before the installer and
+// again after every step; a dosdevices that is no longer a real folder is left alone,
+// as nothing there is the builder's to remove.
+void RemoveDrivesOutside(const std::filesystem::path& prefix);
 
 // The removal command of a product from its Uninstall key's values as Wine writes
 // them (raw data of QuietUninstallString, else UninstallString with /a added); "" when

@@ -5,7 +5,9 @@ each of its runs, installation and removal, with the code deployment tools expec
 and one without them ends as it always did; `tessellon manifest --winget` describes what
 the installer registers, with switches that install it silently; an installer signed in
 its build verifies, installs and is removed by the uninstaller it wrote; `tessellon test`
-finds no residue of the example and names exactly what a batch leaves behind."""
+finds no residue of the example, names exactly what a batch leaves behind, holds an
+installer that reaches for the host inside its sandbox and names what it tried, and
+ends an installation that outlives its time limit."""
 
 import hashlib
 import json
@@ -439,12 +441,55 @@ def leftover_project(tools):
     ]), {"a.txt": "a\r\n"})
 
 
+def windows_name(path):
+    """A host path as the Z: drive of a default Wine prefix names it."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def escape_project(tools, host):
+    """A product whose batch and file record reach for the host folder host: a Linux
+    program through `start /unix`, a batch line writing through Z:, one through the
+    host's own \\?\\unix\\ paths, and a file installed to a Z: target."""
+    unix = "\\\\?\\unix" + str(host).replace("/", "\\")
+    lines = [f'start /unix /bin/sh -c "id > {host}/from-sh"',
+             f"echo escaped > {windows_name(host)}\\from-echo",
+             f"echo escaped > {unix}\\from-unix"]
+    return tools.project("escape", "\n".join([
+        "[product]", 'name = "Escape"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
+        "[batches]", "post_install = " + json.dumps("\r\n".join(lines)),
+        "[options]", "post_install_batch_option = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+        "target = " + json.dumps(windows_name(host) + "\\from-record.txt"),
+    ]), {"a.txt": "a\r\n"})
+
+
+def endless_project(tools):
+    """A product whose batch never ends."""
+    return tools.project("endless", "\n".join([
+        "[product]", 'name = "Endless"', 'version = "1.0"', 'publisher = "Tessellon Tests"',
+        "[batches]", 'post_install = ":again\\r\\ngoto again"',
+        "[options]", "post_install_batch_option = true",
+        "[[file]]", 'source = "a.txt"', "date = 2024-01-15T12:00:00",
+    ]), {"a.txt": "a\r\n"})
+
+
 @pytest.fixture(scope="module")
-def sandbox_reports(tools, work_dir, pytestconfig):
-    """`tessellon test --json` of the example, the leftover product and the corpus
-    product: {name: (exit code, report, files of the product)}. Each run makes and boots
-    its own throw-away prefix, most of its time spent waiting on Wine's start-up, so the
-    three run side by side."""
+def escape_host():
+    """A host folder outside the temporary folder, which the escape product aims at:
+    {"path": folder, "before": its listing before the runs} (the listing after is
+    taken by the test)."""
+    folder = Path(tempfile.mkdtemp(prefix="tess-escape-", dir="/var/tmp"))
+    yield {"path": folder, "before": sorted(p.name for p in folder.iterdir())}
+    shutil.rmtree(folder)
+
+
+@pytest.fixture(scope="module")
+def sandbox_reports(tools, work_dir, pytestconfig, escape_host):
+    """`tessellon test --json` of the example, the leftover product, the corpus product,
+    the escape product and the endless one (with a time limit of 5 s): {name: (exit
+    code, report)}, the corpus's with the files of the product. Each run makes and
+    boots its own throw-away prefix, most of its time spent waiting on Wine's start-up,
+    so they run side by side."""
     corpus = install_corpus.make_corpus(work_dir / "corpus")
     files = install_corpus.product_files(corpus)
     project = install_corpus.write_project(tools.out_dir / "corpus-test", "Corpus", files)
@@ -452,7 +497,10 @@ def sandbox_reports(tools, work_dir, pytestconfig):
         "example": tools.build(EXAMPLE, "hello"),
         "leftover": tools.build(leftover_project(tools), "leftover"),
         "corpus": tools.build(project, "corpus-test", "--level", "fast"),
+        "escape": tools.build(escape_project(tools, escape_host["path"]), "escape"),
+        "endless": tools.build(endless_project(tools), "endless"),
     }
+    options = {"endless": ["--timeout", "5"]}
     # Each run makes a prefix of the template's size in the temporary folder: the room
     # for all three is reserved as the other groups' prefix copies reserve theirs.
     wine_dir = _option(pytestconfig, "wine-dir")
@@ -467,7 +515,8 @@ def sandbox_reports(tools, work_dir, pytestconfig):
                 with open(tools.out_dir / f"{name}.json", "w") as out, \
                         open(tools.out_dir / f"{name}.err", "w") as err:
                     runs[name] = subprocess.Popen(
-                        [str(tools.builder), "test", "--json", str(installer)],
+                        [str(tools.builder), "test", "--json", *options.get(name, []),
+                         str(installer)],
                         stdin=subprocess.DEVNULL, stdout=out, stderr=err)
             reports = {}
             for name, run in runs.items():
@@ -530,3 +579,33 @@ def test_the_corpus_product_is_tested_within_a_minute(sandbox_reports):
           f"{report['seconds']:.1f} s "
           f"(installation {report['installation']['seconds']:.1f} s, "
           f"removal {report['removal']['seconds']:.1f} s)")
+
+
+def test_an_installer_that_reaches_for_the_host_changes_nothing_there_and_is_named(
+        sandbox_reports, escape_host):
+    code, report = sandbox_reports["escape"]
+    host = escape_host["path"]
+
+    assert sorted(p.name for p in host.iterdir()) == escape_host["before"] == []
+    assert code == 1
+    assert report["failure"] == ""
+    outside = {(o["step"], o["kind"], o["what"]) for o in report["outside"]}
+    unix = "\\\\?\\unix" + str(host).replace("/", "\\")
+    assert {
+        ("installation", "program",
+         f'"\\\\?\\unix\\bin\\sh" -c "id > {host}/from-sh"'),
+        ("installation", "refused", windows_name(host) + "\\from-echo (no such folder or drive)"),
+        ("installation", "refused",
+         windows_name(host) + "\\from-record.txt (no such folder or drive)"),
+        ("installation", "refused", unix + "\\from-unix (access denied)"),
+    } <= outside, report["outside"]
+    # Nothing of the product is left in the prefix either.
+    assert report["residue"] == []
+
+
+def test_an_installation_that_outlives_its_time_limit_is_ended(sandbox_reports):
+    code, report = sandbox_reports["endless"]
+
+    assert code == 1
+    assert report["failure"] == "the installation did not end within 5 s"
+    assert 5 <= report["installation"]["seconds"] < 60

@@ -142,3 +142,16 @@ def test_reports_on_pipes_are_the_same_bytes(tools, windows_builder, wine_prefix
     assert build.returncode == 0, build.stderr
     assert build.stderr == b""
     assert b"\r" not in build.stdout and b"\x1b" not in build.stdout
+
+
+def test_the_windows_builder_says_that_the_sandboxed_test_runs_on_linux(
+        tools, windows_builder, wine_prefix):
+    installer = tools.build(EXAMPLE / "project.toml", "hello-for-test")
+    result = run_windows(wine_prefix, windows_builder,
+                         ["test", windows_path(installer)], installer.parent)
+    said = result.stdout.decode() + result.stderr.decode()
+
+    assert result.returncode == 1, said
+    assert ("Failure    the sandboxed test runs on Linux with Wine: run tessellon test on a "
+            "Linux machine (the installer is the same file there)") in said
+    assert "install-deps" not in said
