@@ -12,6 +12,13 @@
 //   it holds that) and "[ConditionalDelete]" (CSV: pattern, condition, value, flags).
 //   Records written before "[RegistryData]" existed have none; their values are judged
 //   by the key rules alone.
+// Between "[Strings]" and "[AutoClose]" come, each only when it has content,
+// "[CreatedFolders]" and "[CreatedKeys]": the folders and registry keys (full paths with
+// their root prefix) that the installation made for the product's own items and that
+// the removal takes away again once they are empty. They follow a "~0" line: a reader
+// that does not know these headers takes them and their lines as the text of a message
+// numbered 0, which it drops, so it never mistakes a folder or a key for a file or a
+// registry item to delete.
 // The section names and the message numbers are part of the stored format: files
 // written by earlier installations are read back by later uninstallers.
 #pragma once
@@ -47,6 +54,10 @@ inline constexpr char kSectionRegistry[] = "[Registry]";
 inline constexpr char kSectionRegistry2[] = "[Registry2]";
 inline constexpr char kSectionRegistryData[] = "[RegistryData]";
 inline constexpr char kSectionConditionalDelete[] = "[ConditionalDelete]";
+inline constexpr char kSectionCreatedFolders[] = "[CreatedFolders]";
+inline constexpr char kSectionCreatedKeys[] = "[CreatedKeys]";
+// The line before the sections that earlier readers must skip (see above).
+inline constexpr char kSkippedByEarlierReaders[] = "~0";
 
 // The separator between the parts of an association line.
 inline constexpr char kAssociationSeparator[] = "~!~";
@@ -64,6 +75,8 @@ struct UninstallRecord {
   String registry_items;             // the package's registry item text as it stands
   Array<String> registry_data;       // FormatWrittenValue lines (install/registry_items.h)
   Array<FileDeletion> deletions;     // those flagged for uninstallation are saved
+  Array<String> created_folders;     // folders made outside the listed ones, full paths
+  Array<String> created_keys;        // keys made, "\HKLM\Software\Vendor" and the like
 };
 
 // What the integration steps of an installation add to the uninstall record besides

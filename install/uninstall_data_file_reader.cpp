@@ -21,6 +21,8 @@ enum class Section {
   kRegistryData,
   kMsi,
   kConditionalDelete,
+  kCreatedFolders,
+  kCreatedKeys,
 };
 
 struct SectionName {
@@ -39,6 +41,8 @@ constexpr SectionName kSections[] = {
     {kSectionRegistryData, Section::kRegistryData},
     {kSectionMsi, Section::kMsi},
     {kSectionConditionalDelete, Section::kConditionalDelete},
+    {kSectionCreatedFolders, Section::kCreatedFolders},
+    {kSectionCreatedKeys, Section::kCreatedKeys},
 };
 
 struct Line {
@@ -224,6 +228,12 @@ UninstallDatContents ReadUninstallDat(const String& text) {
         break;
       case Section::kConditionalDelete:
         if (!empty) ReadDeletion(trimmed, out);
+        break;
+      case Section::kCreatedFolders:
+        if (!empty) out.created_folders.Add(trimmed);
+        break;
+      case Section::kCreatedKeys:
+        if (!empty) out.created_keys.Add(trimmed);
         break;
     }
     ++i;

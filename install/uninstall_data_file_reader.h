@@ -35,6 +35,8 @@ struct UninstallDatContents {
   String registry_items;  // the trimmed lines, each followed by CR LF
   Array<String> registry_data;
   Array<FileDeletion> deletions;
+  Array<String> created_folders;
+  Array<String> created_keys;
 };
 
 UninstallDatContents ReadUninstallDat(const String& text);

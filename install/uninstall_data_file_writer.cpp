@@ -73,6 +73,12 @@ String ComposeUninstallDat(const UninstallRecord& record, const MessageText& mes
   out.AppendFormat("~%d\r\n", kHeaderTitleMessage);
   out.Append(record.header_title);
   out.Append("\r\n");
+  if (!record.created_folders.empty() || !record.created_keys.empty()) {
+    out.Append(kSkippedByEarlierReaders);
+    out.Append("\r\n");
+    AppendLineSection(out, kSectionCreatedFolders, record.created_folders);
+    AppendLineSection(out, kSectionCreatedKeys, record.created_keys);
+  }
 
   if (!record.auto_close.empty()) {
     AppendSectionHeader(out, kSectionAutoClose);

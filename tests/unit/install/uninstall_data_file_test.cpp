@@ -186,6 +186,60 @@ TEST(UninstallDatTest, MultiLineDeletionBecomesOneRecordPerLine) {
   }
 }
 
+TEST(UninstallDatTest, CreatedFoldersAndKeysFollowTheStrings) {
+  UninstallRecord record = FullRecord();
+  record.created_folders.Add("C:\\Program Files\\Vendor");
+  record.created_keys.Add("\\HKCU\\Software\\Vendor\\App");
+  record.created_keys.Add("\\HKCU\\Software\\Vendor");
+  const String text = ComposeUninstallDat(record, MessageFor);
+  EXPECT_TRUE(text.Contains(
+      "~999\r\nMy Product\r\n~0\r\n"
+      "\r\n\r\n[CreatedFolders]\r\nC:\\Program Files\\Vendor\r\n"
+      "\r\n\r\n[CreatedKeys]\r\n\\HKCU\\Software\\Vendor\\App\r\n\\HKCU\\Software\\Vendor\r\n"
+      "\r\n\r\n[AutoClose]\r\n"))
+      << text.c_str();
+
+  const UninstallDatContents back = ReadUninstallDat(text);
+  EXPECT_EQ(back.created_folders, record.created_folders);
+  EXPECT_EQ(back.created_keys, record.created_keys);
+  EXPECT_EQ(back.header_title, "My Product");
+  EXPECT_EQ(back.messages.Count(), 25);
+  // A record without them has neither the headers nor the line before them.
+  const String plain = ComposeUninstallDat(FullRecord(), MessageFor);
+  EXPECT_FALSE(plain.Contains("~0\r\n"));
+  EXPECT_FALSE(plain.Contains("[Created"));
+}
+
+// A reader that does not know the two headers (an uninstaller of an earlier version,
+// here the reader with the headers renamed to unknown ones) reads everything else of the
+// record as before and takes none of their lines for a file, a folder or a registry
+// item.
+TEST(UninstallDatTest, EarlierReadersSkipTheCreatedSections) {
+  UninstallRecord record = FullRecord();
+  record.created_folders.Add("C:\\Program Files\\Vendor");
+  record.created_keys.Add("\\HKLM\\Software\\Vendor");
+  String text = ComposeUninstallDat(record, MessageFor);
+  text.ReplaceAll(kSectionCreatedFolders, "[UnknownA]");
+  text.ReplaceAll(kSectionCreatedKeys, "[UnknownB]");
+
+  const UninstallDatContents earlier = ReadUninstallDat(text);
+  const UninstallDatContents plain =
+      ReadUninstallDat(ComposeUninstallDat(FullRecord(), MessageFor));
+  EXPECT_EQ(earlier.body_lines, plain.body_lines);
+  EXPECT_EQ(earlier.messages, plain.messages);
+  EXPECT_EQ(earlier.header_title, plain.header_title);
+  EXPECT_EQ(earlier.auto_close.Count(), plain.auto_close.Count());
+  EXPECT_EQ(earlier.associations.Count(), plain.associations.Count());
+  EXPECT_EQ(earlier.firewall_lines, plain.firewall_lines);
+  EXPECT_EQ(earlier.inf_lines, plain.inf_lines);
+  EXPECT_EQ(earlier.msi_lines, plain.msi_lines);
+  EXPECT_EQ(earlier.registry_lines, plain.registry_lines);
+  EXPECT_EQ(earlier.registry_items, plain.registry_items);
+  EXPECT_EQ(earlier.deletions.Count(), plain.deletions.Count());
+  EXPECT_TRUE(earlier.created_folders.empty());
+  EXPECT_TRUE(earlier.created_keys.empty());
+}
+
 #if TESS_HAVE_SCRATCH_DRIVE
 TEST(UninstallDatTest, WriteReplacesTheFile) {
   testing::ScratchDrive drive;
