@@ -65,6 +65,11 @@ struct InstallContext {
   // user's profile, its registration under HKEY_CURRENT_USER, no administrator rights.
   // The package's scope decides, or the user's choice when the package asks.
   bool per_user = false;
+  // The folders and registry keys this run made besides the items it lists (the
+  // installation directory's parents, the keys above the registry items), which the
+  // removal takes away again once they are empty.
+  Array<String> created_folders;
+  Array<String> created_keys;
   // The disk space the product needs in bytes, as the disk-space check computed it
   // (0: not computed).
   int64_t required_space = 0;

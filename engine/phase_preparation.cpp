@@ -6,6 +6,7 @@
 #include "engine/phases.h"
 #include "engine/wizard_sequence.h"
 #include "install/batch_runner.h"
+#include "install/created_items.h"
 #include "install/folder_rights.h"
 #include "install/install_log.h"
 #include "system/file_layer.h"
@@ -33,7 +34,7 @@ void OpenRunLog(InstallContext& context) {
 // Creates the folder tree; false (and logged) when it cannot be made.
 bool CreateLoggedFolder(InstallContext& context, const String& folder, const char* what) {
   if (folder.empty() || FolderExists(*context.fs, folder)) return true;
-  if (!CreateFolderTree(*context.fs, folder)) {
+  if (!CreateFolderTreeNoting(*context.fs, folder, &context.created_folders)) {
     context.log->AppendLine(String::Format("Failed to create %s folder \"%s\": %s", what,
                                            folder.c_str(), LastSystemErrorText().c_str()));
     return false;

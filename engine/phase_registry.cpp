@@ -17,6 +17,7 @@ void PhaseRegistry(InstallContext& context) {
   items.expand = [](String& text) { ExpandPathVariables(text); };
   items.creation_mark = AssociationCreationMark(setup.DisplayName);
   items.per_user = context.per_user;
+  items.created_keys = &context.created_keys;
   CreateProductKey(items, setup.ProductRegistry);
   WriteRegistryItems(items, setup.RegistryItems);
   for (const WrittenValue& value : items.written) {

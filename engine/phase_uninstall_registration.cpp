@@ -177,10 +177,12 @@ void PhaseUninstallRegistration(InstallContext& context) {
   for (const String& line : context.uninstall_lines.msi_lines) record.msi_lines.Add(line);
   for (const String& line : context.uninstall_lines.registry_lines) record.registry_lines.Add(line);
   record.registry_data = context.uninstall_lines.registry_data;
+  record.created_folders = context.created_folders;
+  record.created_keys = context.created_keys;
+  String folder = UninstallDataFolder(context);
   MessageText message = [&context](int32_t number) {
     return context.setup.Languages.LookupMessage(number);
   };
-  String folder = UninstallDataFolder(context);
   if (!WriteUninstallDat(*context.fs, folder, record, message)) {
     context.error_report.Append(
         String::Format("%s %s\r\n%s\r\n\r\n", setup.Languages.LookupMessage(31).c_str(),

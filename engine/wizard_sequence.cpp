@@ -6,6 +6,7 @@
 #include "engine/end_run.h"
 #include "engine/install_context.h"
 #include "install/batch_file.h"
+#include "install/created_items.h"
 #include "install/destination_checks.h"
 #include "install/must_uninstall_batch.h"
 #include "install/previous_installation.h"
@@ -230,7 +231,8 @@ void ChooseDirectory(InstallContext& context) {
       continue;
     }
     uint32_t error = 0;
-    const FolderReadiness readiness = MakeFolderReady(fs, directory, &error);
+    const FolderReadiness readiness =
+        MakeFolderReady(fs, directory, &error, &context.created_folders);
     if (readiness == FolderReadiness::kCannotCreate) {
       ErrorBox(context, message(25) + "\r\n" + directory + "\r\n\r\n" + SystemErrorText(error));
       continue;
@@ -257,7 +259,8 @@ void DecideInstallationDirectory(InstallContext& context) {
     ChooseDirectory(context);
   } else if (!FolderExists(*context.fs, context.install_dir)) {
     // A folder that cannot be made shows up as the first file that cannot be written.
-    context.install_dir_created = CreateFolderTree(*context.fs, context.install_dir);
+    context.install_dir_created =
+        CreateFolderTreeNoting(*context.fs, context.install_dir, &context.created_folders);
   }
   SyncPathContext(context);
 }

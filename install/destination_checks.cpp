@@ -1,6 +1,7 @@
 #include "install/destination_checks.h"
 
 #include "core/safe_format.h"
+#include "install/created_items.h"
 #include "system/path.h"
 
 namespace tess {
@@ -53,9 +54,10 @@ bool NotEnoughSpace(int64_t required, const DriveFacts& drive) {
   return required > (drive.free_bytes > 0 ? drive.free_bytes : 0);
 }
 
-FolderReadiness MakeFolderReady(FileSystem& fs, const String& directory, uint32_t* system_error) {
+FolderReadiness MakeFolderReady(FileSystem& fs, const String& directory, uint32_t* system_error,
+                                Array<String>* created) {
   *system_error = 0;
-  if (!FolderExists(fs, directory) && !CreateFolderTree(fs, directory)) {
+  if (!FolderExists(fs, directory) && !CreateFolderTreeNoting(fs, directory, created)) {
     *system_error = fs.LastError();
     return FolderReadiness::kCannotCreate;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/containers.h"
 #include "core/string.h"
 #include "system/file_layer.h"
 
@@ -44,8 +45,10 @@ String DestinationRefusalText(DestinationRefusal refusal, const String& director
 bool NotEnoughSpace(int64_t required, const DriveFacts& drive);
 
 // Makes the chosen folder ready: creates its tree when it does not exist, then proves
-// that a file can be made in it (the test file is removed again).
+// that a file can be made in it (the test file is removed again). The folders it makes
+// are added to `created` when given (see CreateFolderTreeNoting).
 enum class FolderReadiness { kReady, kCannotCreate, kCannotWrite };
-FolderReadiness MakeFolderReady(FileSystem& fs, const String& directory, uint32_t* system_error);
+FolderReadiness MakeFolderReady(FileSystem& fs, const String& directory, uint32_t* system_error,
+                                Array<String>* created = nullptr);
 
 }  // namespace tess

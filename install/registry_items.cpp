@@ -1,6 +1,7 @@
 #include "install/registry_items.h"
 
 #include "core/system_error.h"
+#include "install/created_items.h"
 #include "package/csv_record.h"
 
 namespace tess {
@@ -99,6 +100,16 @@ void RecordWritten(RegistryItemsJob& job, RegistryKey& key, const String& path,
   if (key.ReadRaw(name, &value.type, &value.data)) job.written.Add(std::move(value));
 }
 
+// The keys of `path` that are missing before the job creates it (none when the job does
+// not note them).
+Array<String> MissingBefore(RegistryItemsJob& job, const String& path) {
+  return job.created_keys ? MissingKeys(job.registry, path, job.view_bits) : Array<String>();
+}
+
+void NoteCreated(RegistryItemsJob& job, const Array<String>& missing) {
+  NoteCreatedKeys(job.registry, missing, job.view_bits, job.created_keys);
+}
+
 }  // namespace
 
 String FormatWrittenValue(const WrittenValue& value) {
@@ -164,9 +175,13 @@ String RegistryItemBytes(uint32_t type, const String& data,
 void CreateProductKey(RegistryItemsJob& job, const String& product_registry) {
   if (product_registry.empty()) return;
   const String path = "Software\\" + product_registry;
-  if (!job.per_user) CreateKeyInProfiles(job.registry, path, job.view_bits);
-  RegistryKey key(job.registry);
   const RegistryRoot root = job.per_user ? RegistryRoot::kCurrentUser : RegistryRoot::kLocalMachine;
+  const Array<String> missing_in_profiles =
+      job.per_user ? Array<String>() : MissingBefore(job, kAllUsersPrefix + path);
+  const Array<String> missing = MissingBefore(job, RootName(root).prefix + path);
+  if (!job.per_user) CreateKeyInProfiles(job.registry, path, job.view_bits);
+  NoteCreated(job, missing_in_profiles);
+  RegistryKey key(job.registry);
   if (key.Open(root, path, job.per_user ? 0u : uint32_t{kRegOpenUsersMayWrite},
                kRightsReadWrite | job.view_bits) == kRegOpenFailed) {
     const uint32_t error = key.last_error();
@@ -176,6 +191,7 @@ void CreateProductKey(RegistryItemsJob& job, const String& product_registry) {
           product_registry.c_str(), static_cast<int>(error), SystemErrorText(error).c_str()));
     }
   }
+  NoteCreated(job, missing);
 }
 
 void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
@@ -186,6 +202,7 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
       String path = fields[0];
       path.Trim();
       if (path.empty()) continue;
+      const Array<String> missing = MissingBefore(job, path);
       if (IsAllUsersPath(path)) {
         CreateKeyInProfiles(job.registry, path.Mid(6), job.view_bits);
       } else {
@@ -195,6 +212,7 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
           key.WriteString(job.creation_mark, "1");
         }
       }
+      NoteCreated(job, missing);
       continue;
     }
     if (!record.Legal()) {
@@ -206,11 +224,13 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
     const String& name = fields[1];
     const uint32_t type = static_cast<uint32_t>(fields[2].ToInt());
     const String bytes = RegistryItemBytes(type, fields[3], job.expand);
+    const Array<String> missing = MissingBefore(job, path);
     if (IsAllUsersPath(path)) {
       if (WriteRawInProfiles(job.registry, path.Mid(6), name, type, bytes, job.view_bits)) {
         // Every profile got the same bytes.
         job.written.Add({path, name, type, bytes});
       }
+      NoteCreated(job, missing);
       continue;
     }
     RegistryKey key(job.registry);
@@ -218,6 +238,7 @@ void WriteRegistryItems(RegistryItemsJob& job, const String& item_text) {
       job.errors.Append("Failed to create registry key: " + path + "\r\n");
       continue;
     }
+    NoteCreated(job, missing);
     if (!key.WriteRaw(name, type, bytes)) {
       job.errors.Append("Failed to create registry value \"" + name +
                         "\": " + SystemErrorText(key.last_error()) + "\r\n");

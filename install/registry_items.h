@@ -59,6 +59,8 @@ struct RegistryItemsJob {
   // Every value the items wrote, with what was written.
   Array<WrittenValue> written;
   bool per_user = false;  // installed for the current user only
+  // When given, receives the keys that the job created (see install/created_items.h).
+  Array<String>* created_keys = nullptr;
 };
 
 // Creates "Software\<name>" in every user profile and in HKLM (the machine key lets
