@@ -203,6 +203,9 @@ void RemoveStartMenuFolder(Removal& removal);
 void RemoveRegistryLines(Removal& removal);  // step G
 void RemoveRegistryItems(Removal& removal);  // step I, run before step H
 void RemoveProductKey(Removal& removal);     // step H
+// The keys the installation created, after steps G to I: only empty ones, in the
+// installation's view, never one the guards protect.
+void RemoveCreatedKeys(Removal& removal);
 void RemoveFirewallLines(Removal& removal);  // step J
 void RemoveInfLines(Removal& removal);       // step K
 // Whether the installation directory may go with its contents (ProductFlags bit 10):

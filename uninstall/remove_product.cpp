@@ -37,6 +37,9 @@ void RewriteUninstallDat(Removal& r) {
   record.registry_items = r.dat.registry_items;
   record.registry_data = r.dat.registry_data;
   record.deletions = r.dat.deletions;
+  // Kept whole: a key or folder already gone is passed over by the next run.
+  record.created_folders = r.dat.created_folders;
+  record.created_keys = r.dat.created_keys;
   MessageText message = [&r](int32_t number) { return r.Message(number); };
   if (!WriteUninstallDat(r.fs, r.uninstall_folder, record, message)) {
     r.report.Append(r.Message(58) + " " + JoinPath(r.uninstall_folder, kUninstallDatName) + "\r\n");
@@ -91,6 +94,7 @@ bool RemoveProduct(Removal& r) {
   // vendor's key, which the product key's walk up then finds empty.
   RemoveRegistryItems(r);
   RemoveProductKey(r);
+  RemoveCreatedKeys(r);
   r.ui.SetProgress(96);
   RemoveFirewallLines(r);
   r.ui.SetProgress(97);

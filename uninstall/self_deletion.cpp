@@ -1,6 +1,7 @@
 #include "uninstall/self_deletion.h"
 
 #include "system/path.h"
+#include "uninstall/longest_first.h"
 #include "uninstall/removal_guards.h"
 
 namespace tess {
@@ -18,6 +19,7 @@ String BatchQuoted(const String& path) {
 }
 
 Array<String> FoldersAfterUninstaller(const String& install_dir, const String& uninstall_subdir,
+                                      const Array<String>& created_folders,
                                       const Vector<String>& shell_folders) {
   Array<String> folders;
   auto add = [&](const String& folder) {
@@ -30,6 +32,13 @@ Array<String> FoldersAfterUninstaller(const String& install_dir, const String& u
     sub = slash < 0 ? String() : sub.Left(slash);
   }
   add(install_dir);
+  Array<String> created = created_folders;
+  SortLongestFirst(created);
+  for (const String& folder : created) {
+    bool listed = false;
+    for (const String& other : folders) listed = listed || SamePathIgnoringCase(other, folder);
+    if (!listed) add(folder);
+  }
   return folders;
 }
 

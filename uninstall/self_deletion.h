@@ -11,8 +11,10 @@ namespace tess {
 
 // The folders that go after the uninstaller when they are empty: the uninstall-data
 // folder and each of its parents below the installation directory, deepest first, then
-// the installation directory; never a protected folder (see IsProtectedFolder).
+// the installation directory, then the folders the installation created (its parents
+// among them), deepest first; never a protected folder (see IsProtectedFolder).
 Array<String> FoldersAfterUninstaller(const String& install_dir, const String& uninstall_subdir,
+                                      const Array<String>& created_folders,
                                       const Vector<String>& shell_folders);
 
 // The self-deletion batch: deletes the uninstaller (a bounded number of attempts while

@@ -140,11 +140,12 @@ void StartSelfDeletion(InstallContext& context) {
     WriteRemovalLog(removal);
     return;
   }
-  // The folders the uninstaller leaves empty, but none of the system's (the Windows
-  // folder with what is below it included).
+  // The folders the uninstaller leaves empty and those the installations created, but
+  // none of the system's (the Windows folder with what is below it included).
   Array<String> folders;
-  for (const String& folder : FoldersAfterUninstaller(removal.install_dir, removal.uninstall_subdir,
-                                                      ShellFoldersOf(removal.facts))) {
+  for (const String& folder :
+       FoldersAfterUninstaller(removal.install_dir, removal.uninstall_subdir,
+                               removal.dat.created_folders, ShellFoldersOf(removal.facts))) {
     if (!guard.IsProtectedFolder(folder)) folders.Add(folder);
   }
   // Another copy of the engine (a downloaded setup.exe run with /u:) is not the file to

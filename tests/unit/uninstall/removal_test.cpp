@@ -257,6 +257,56 @@ TEST_F(RemovalTest, TheIntegrationsAreUndoneByTheHelpersThatMadeThem) {
                                       "RemoveApplication C:\\App\\app.exe", "Disconnect"}));
 }
 
+// The keys the installation made above its registry items go once the items are gone,
+// each only when it is empty: a vendor key that another product wrote to since stays
+// with that product's key, a key that was there before stays, and so does a shared
+// system key, however the record names it.
+TEST_F(RemovalTest, TheKeysTheInstallationMadeGoWhenEmpty) {
+  registry.CreateKeyPath(RegistryRoot::kCurrentUser, "Software");
+  registry.SetString(RegistryRoot::kLocalMachine, "Software\\Shared", "Other", "x");
+  const char* run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+  registry.CreateKeyPath(RegistryRoot::kLocalMachine, run_key);
+  record.registry_items =
+      "\\HKCU\\Software\\Featherlight\\Quill Writer,Theme,1,dark,,\r\n"
+      "\\HKLM\\Software\\Featherlight\\Quill Writer\r\n"
+      "\\HKLM\\Software\\Shared\\Quill,Path,1,x,,\r\n";
+  ErrorReport errors;
+  RegistryItemsJob items(registry, errors);
+  items.created_keys = &record.created_keys;
+  WriteRegistryItems(items, record.registry_items);
+  ASSERT_EQ(record.created_keys.Count(), 5);
+  record.created_keys.Add("\\HKLM\\" + String(run_key));
+  record.created_folders.Add("C:\\Vendor");
+  Install({"C:\\App\\a.txt", "C:\\App\\Data\\held.dll"});
+  // Another product of the vendor, installed later.
+  registry.SetString(RegistryRoot::kCurrentUser, "Software\\Featherlight\\Ink", "Pen", "blue");
+
+  // A first run that fails keeps the created folders and keys in the rewritten record.
+  std::unique_ptr<FileHandle> held;
+  OpenRequest request;
+  ASSERT_EQ(drive.fs().Open("C:\\App\\Data\\held.dll", request, &held), 0u);
+  Removal first(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(first).ok);
+  EXPECT_FALSE(RemoveProduct(first));
+  const UninstallDatContents left = ReadUninstallDat(drive.Read("C:\\App\\Uninstall.DAT").c_str());
+  EXPECT_EQ(left.created_folders, record.created_folders);
+  EXPECT_EQ(left.created_keys, record.created_keys);
+
+  held.reset();
+  Removal removal(drive.fs(), registry, facts, ui, system);
+  ASSERT_TRUE(Load(removal).ok);
+  EXPECT_TRUE(RemoveProduct(removal));
+  EXPECT_FALSE(
+      registry.KeyExists(RegistryRoot::kCurrentUser, "Software\\Featherlight\\Quill Writer"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::kCurrentUser, "Software\\Featherlight\\Ink"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Featherlight"));
+  EXPECT_FALSE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Shared\\Quill"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::kLocalMachine, "Software\\Shared"));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::kLocalMachine, run_key));
+  EXPECT_TRUE(registry.KeyExists(RegistryRoot::kCurrentUser, "Software"));
+  EXPECT_EQ(registry.OpenHandleCount(), 0);
+}
+
 #endif
 
 }  // namespace

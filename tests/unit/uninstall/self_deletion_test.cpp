@@ -13,18 +13,30 @@ TEST(SelfDeletion, TheFoldersAfterTheUninstallerAreThoseOfTheProduct) {
   struct Case {
     const char* install_dir;
     const char* subdir;
+    std::vector<const char*> created;
     std::vector<const char*> folders;
   } cases[] = {
-      {"C:\\App", "Data\\Uninst", {"C:\\App\\Data\\Uninst", "C:\\App\\Data", "C:\\App"}},
-      {"C:\\App", "", {"C:\\App"}},
+      {"C:\\App", "Data\\Uninst", {}, {"C:\\App\\Data\\Uninst", "C:\\App\\Data", "C:\\App"}},
+      {"C:\\App", "", {}, {"C:\\App"}},
       // A shell folder or a root given as the installation directory is never removed.
-      {"C:\\Users\\u\\Desktop", "Uninst", {"C:\\Users\\u\\Desktop\\Uninst"}},
-      {"C:\\", "Uninst", {"C:\\Uninst"}},
-      {"", "Uninst", {}},
+      {"C:\\Users\\u\\Desktop", "Uninst", {}, {"C:\\Users\\u\\Desktop\\Uninst"}},
+      {"C:\\", "Uninst", {}, {"C:\\Uninst"}},
+      {"", "Uninst", {}, {}},
+      // The parents the installation made go after the directory, deepest first, each
+      // once; a shell folder or a root among them stays.
+      {"C:\\Program Files\\Vendor\\App",
+       "",
+       {"C:\\Program Files\\Vendor", "c:\\program files\\vendor\\app", "C:\\Program Files",
+        "C:\\Program Files\\Vendor\\Tools\\Shared", "C:\\"},
+       {"C:\\Program Files\\Vendor\\App", "C:\\Program Files\\Vendor\\Tools\\Shared",
+        "C:\\Program Files\\Vendor"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.install_dir);
-    const Array<String> folders = FoldersAfterUninstaller(c.install_dir, c.subdir, kShellFolders);
+    Array<String> created;
+    for (const char* folder : c.created) created.Add(folder);
+    const Array<String> folders =
+        FoldersAfterUninstaller(c.install_dir, c.subdir, created, kShellFolders);
     ASSERT_EQ(folders.size(), static_cast<int32_t>(c.folders.size()));
     for (int32_t i = 0; i < folders.size(); ++i) EXPECT_EQ(folders[i], c.folders[i]);
   }
@@ -33,7 +45,7 @@ TEST(SelfDeletion, TheFoldersAfterTheUninstallerAreThoseOfTheProduct) {
 TEST(SelfDeletion, TheBatchDeletesOnlyTheUninstallerEmptyFoldersAndItself) {
   const String batch = ComposeSelfDeletionBatch(
       "C:\\App\\Data\\un 100%.exe",
-      FoldersAfterUninstaller("C:\\App", "Data\\Uninst", kShellFolders), "T:\\Temp\\tess-ab");
+      FoldersAfterUninstaller("C:\\App", "Data\\Uninst", {}, kShellFolders), "T:\\Temp\\tess-ab");
   EXPECT_EQ(
       batch,
       "@echo off\r\nset tries=0\r\n:Repeat\r\n"
@@ -63,8 +75,9 @@ TEST(SelfDeletion, TheRegisteredUninstallerThatIsNotRunningGoesAtOnce) {
   drive.Write("C:\\App\\Uninst\\uninst.exe", "engine");
   drive.Write("C:\\App\\user.txt", "mine");
   drive.fs().SetAttributes("C:\\App\\Uninst\\uninst.exe", kAttrReadOnly);
-  EXPECT_TRUE(RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe",
-                                   FoldersAfterUninstaller("C:\\App", "Uninst", kShellFolders)));
+  EXPECT_TRUE(
+      RemoveUninstallerNow(drive.fs(), "C:\\App\\Uninst\\uninst.exe",
+                           FoldersAfterUninstaller("C:\\App", "Uninst", {}, kShellFolders)));
   EXPECT_FALSE(drive.Exists("C:\\App\\Uninst"));
   EXPECT_TRUE(drive.Exists("C:\\App\\user.txt"));
   // A missing uninstaller removes nothing and needs no batch.
