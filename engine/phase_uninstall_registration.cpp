@@ -6,6 +6,7 @@
 #include "core/system_error.h"
 #include "engine/install_context.h"
 #include "engine/phases.h"
+#include "install/earlier_record.h"
 #include "install/install_files.h"
 #include "install/product_registration.h"
 #include "install/uninstall_data_file.h"
@@ -149,6 +150,11 @@ void CreateRebootMarker(InstallContext& context) {
 void PhaseUninstallRegistration(InstallContext& context) {
   SetupData& setup = context.setup;
   SyncPathContext(context);
+  // Read before the key is written again: it names where the earlier record lies.
+  const EarlierRecord earlier = setup.Flag(2)
+                                    ? ReadEarlierRecord(DefaultRegistry(), *context.fs,
+                                                        setup.ProductKeyName, context.install_dir)
+                                    : EarlierRecord();
   if (setup.Flag(2)) {
     CreateUninstallerFile(context);
     WriteProductKey(context);
@@ -180,6 +186,8 @@ void PhaseUninstallRegistration(InstallContext& context) {
   record.created_folders = context.created_folders;
   record.created_keys = context.created_keys;
   String folder = UninstallDataFolder(context);
+  KeepEarlierEntries(record, earlier, JoinPath(folder, kUninstallDatName),
+                     UninstallerPath(context));
   MessageText message = [&context](int32_t number) {
     return context.setup.Languages.LookupMessage(number);
   };
