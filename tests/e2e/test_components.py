@@ -184,7 +184,8 @@ def round_trip(driver, wine_prefix, installer):
     state["bound_time"] = wine_prefix.host_path(f"{INSTALL_DIR}\\bound.exe").stat().st_mtime
 
     state["removal"] = run(driver, f'"{UNINSTALLER}" /a /u:"{PRODUCT}"')
-    wait_for_self_deletion(wine_prefix, INSTALL_DIR)
+    # The parent folder that the installation made for its directory goes last.
+    wait_for_self_deletion(wine_prefix, "C:\\Products")
     state["removed"] = read_components(driver, wine_prefix)
     state["listed_after"] = listed_programs(wine_prefix)
     state["files"] = file_snapshot(wine_prefix) ^ files_before
@@ -355,12 +356,11 @@ def test_removal_leaves_the_prefix_as_it_was(round_trip):
     def without_size(entry):
         return entry if entry.endswith("/") else entry.rsplit(" ", 1)[0]
 
-    # Allowed differences in the files: the parent folder the installation made for its
-    # directory; the folder where Wine's installer service caches packages; the
-    # precompiled INF that Wine's device setup writes beside the INF and leaves when it
-    # removes it.
+    # Allowed differences in the files: the folder where Wine's installer service caches
+    # packages; the precompiled INF that Wine's device setup writes beside the INF and
+    # leaves when it removes it.
     assert {without_size(entry) for entry in round_trip["files"]} == {
-        "Products/", "windows/Installer/", "windows/inf/fixture-driver.pnf"}
+        "windows/Installer/", "windows/inf/fixture-driver.pnf"}
     # In the registry: the installer service's own keys, left empty; the system's
     # list of applets, which removal takes values from and never deletes.
     assert round_trip["registry"] == sorted([
@@ -441,7 +441,7 @@ def round_trip64(driver, wine_prefix, host_tools, mutate_tool, pytestconfig, tmp
     state["lists"] = system_lists()
     state["removal"] = run(driver, f'"{INSTALL_DIR64}\\Uninstall\\Uninstall.exe" /a '
                                    f'/u:"{PRODUCT64}"')
-    wait_for_self_deletion(wine_prefix, INSTALL_DIR64)
+    wait_for_self_deletion(wine_prefix, "C:\\Products")
     state["removed"] = {view: server(view) for view in (0, 64)}
     state["lists_after"] = system_lists()
     state["files"] = file_snapshot(wine_prefix) ^ files_before

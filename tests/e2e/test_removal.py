@@ -98,11 +98,11 @@ def test_round_trip_leaves_the_prefix_as_it_was(driver, wine_prefix, tools):
     assert PRODUCT not in listed_programs(wine_prefix)
     # The uninstaller deletes itself once it has exited.
     assert wait_until(lambda: not wine_prefix.host_path(UNINSTALLER).exists())
-    assert wait_until(lambda: not wine_prefix.host_path(INSTALL_DIR).exists())
+    # The parent folder that the installation made for its directory goes last.
+    assert wait_until(lambda: not wine_prefix.host_path("C:\\Products").exists())
 
-    # Allowed differences: the parent folder that the installation made for its
-    # directory (a removal takes only the directory itself); the prefix's own changes
-    # are left out above (temporary folders, Wine's logs, the bench folder).
-    assert file_snapshot(wine_prefix) ^ files_before == {"Products/"}
+    # The prefix's own changes are left out of the snapshots (temporary folders, Wine's
+    # logs, the bench folder).
+    assert file_snapshot(wine_prefix) ^ files_before == set()
     # Allowed in the registry: the display settings Wine keeps for its own windows.
     assert registry_changes(registry_before, registry_snapshot(wine_prefix)) == []
