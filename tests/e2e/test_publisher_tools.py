@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from pathlib import Path
+from pathlib import Path, PureWindowsPath
 
 import pytest
 
@@ -166,11 +166,24 @@ def press(text):
 
 
 def wait_for_self_deletion(wine_prefix, timeout=30):
-    """The removed product's uninstaller deletes itself after its run; the next
-    installation puts one at the same place."""
+    """The removed product's uninstaller deletes itself after its run, then its folders
+    and the parent folder the installations made; the next installation puts them at
+    the same place."""
     deadline = time.monotonic() + timeout
-    while wine_prefix.host_path(UNINSTALLER).exists():
-        assert time.monotonic() < deadline, "the uninstaller is still there"
+    parent = wine_prefix.host_path(str(PureWindowsPath(INSTALL_DIR).parent))
+
+    def pending():
+        if wine_prefix.host_path(UNINSTALLER).exists():
+            return True
+        if wine_prefix.host_path(INSTALL_DIR).exists():
+            return True
+        try:
+            return parent.is_dir() and not any(parent.iterdir())
+        except FileNotFoundError:
+            return False
+
+    while pending():
+        assert time.monotonic() < deadline, "the uninstaller or its folders are still there"
         time.sleep(0.1)
 
 

@@ -351,7 +351,10 @@ class Prefix:
             if exact.exists() or not path.is_dir():
                 path = exact
                 continue
-            matches = [p for p in path.iterdir() if p.name.lower() == part.lower()]
+            try:
+                matches = [p for p in path.iterdir() if p.name.lower() == part.lower()]
+            except FileNotFoundError:
+                matches = []  # removed meanwhile, by a self-deletion batch for one
             path = matches[0] if matches else exact
         return path
 
