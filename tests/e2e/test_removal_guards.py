@@ -45,6 +45,10 @@ def forged_lines(user):
                         "\\HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"
                         "\\Environment,PATH,2,x,1,0"],
         "[ConditionalDelete]": ['"C:\\windows\\*.ini",0,,8'],
+        # Empty folders and keys of the system, claimed as made by the installation.
+        "[CreatedFolders]": [f"{profile}\\Links", "C:\\users\\Public\\Music",
+                             "C:\\windows\\TessEmpty", "C:\\users"],
+        "[CreatedKeys]": ["\\HKCU\\Software\\Policies\\Empty", "\\HKCU\\Software\\Policies"],
     }
     return body, sections
 
@@ -57,6 +61,9 @@ def test_a_forged_record_changes_nothing_outside_the_product(driver, wine_prefix
                    f"C:\\users\\{user}\\Downloads", f"C:\\users\\{user}\\Music",
                    f"C:\\users\\{user}\\Videos", f"C:\\users\\{user}\\Favorites"):
         wine_prefix.host_path(folder).mkdir(parents=True, exist_ok=True)
+    wine_prefix.host_path("C:\\windows\\TessEmpty").mkdir(exist_ok=True)
+    wine_prefix.run(["reg", "add", "HKCU\\Software\\Policies\\Empty", "/f"], timeout=60,
+                    check=True)
     for key in ("HKLM\\Software\\Policies\\Canary", "HKCU\\Software\\Policies\\Canary"):
         wine_prefix.run(["reg", "add", key, "/v", "canary", "/d", "1", "/f"], timeout=60,
                         check=True)
@@ -84,9 +91,10 @@ def test_a_forged_record_changes_nothing_outside_the_product(driver, wine_prefix
     assert outcome.windows == []
     # The uninstaller deletes itself once it has exited (unless the removal broke the
     # system under it: the snapshots below then show why).
-    wait_until(lambda: not wine_prefix.host_path(INSTALL_DIR).exists())
+    # The parent folder that the installation made for its directory goes last.
+    wait_until(lambda: not wine_prefix.host_path("C:\\Products").exists())
 
-    assert sorted(file_snapshot(wine_prefix) ^ files_before) == ["Products/"]
+    assert sorted(file_snapshot(wine_prefix) ^ files_before) == []
     assert registry_changes(registry_before, registry_snapshot(wine_prefix, SNAPSHOT_KEYS)) == []
     # Below the volatile temporary folders, which the snapshots leave out.
     assert wine_prefix.host_path("C:\\windows\\Temp").is_dir()
@@ -100,5 +108,6 @@ def test_a_forged_record_changes_nothing_outside_the_product(driver, wine_prefix
                   f"\\\\?\\C:\\users\\{user}\\Favorites", f"C:\\users\\{user}\\.\\Temp",
                   "C:\\users\\Public\\Music", 'the value "PATH"', "HKLM\\Software\\Policies",
                   "HKCU\\Software\\Policies", "HKCR\\txtfile\\shell", SHELL_LINK_CLSID,
-                  EVENTLOG, "the product key Software\\Policies"):
+                  EVENTLOG, "the product key Software\\Policies",
+                  "the created key \\HKCU\\Software\\Policies\\Empty"):
         assert named in text, named
