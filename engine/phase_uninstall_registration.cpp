@@ -151,10 +151,10 @@ void PhaseUninstallRegistration(InstallContext& context) {
   SetupData& setup = context.setup;
   SyncPathContext(context);
   // Read before the key is written again: it names where the earlier record lies.
-  const EarlierRecord earlier = setup.Flag(2)
-                                    ? ReadEarlierRecord(DefaultRegistry(), *context.fs,
-                                                        setup.ProductKeyName, context.install_dir)
-                                    : EarlierRecord();
+  const EarlierRecord earlier =
+      setup.Flag(2) ? ReadEarlierRecord(DefaultRegistry(), *context.fs, setup.ProductKeyName,
+                                        context.install_dir, RegistrationRoot(context.per_user))
+                    : EarlierRecord();
   if (setup.Flag(2)) {
     CreateUninstallerFile(context);
     WriteProductKey(context);

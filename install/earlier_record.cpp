@@ -30,12 +30,13 @@ void AddMissing(Array<String>& lines, const Array<String>& earlier) {
 }  // namespace
 
 EarlierRecord ReadEarlierRecord(RegistryBackend& registry, FileSystem& fs,
-                                const String& product_name, const String& install_dir) {
+                                const String& product_name, const String& install_dir,
+                                RegistryRoot root) {
   EarlierRecord earlier;
   if (product_name.empty() || install_dir.IsBlank()) return earlier;
   RegistryKey key(registry);
-  if (!key.Open(RegistryRoot::kLocalMachine, String(kUninstallKeyPath) + "\\" + product_name,
-                kRegOpenExisting, kRightsRead)) {
+  if (!key.Open(root, String(kUninstallKeyPath) + "\\" + product_name, kRegOpenExisting,
+                kRightsRead)) {
     return earlier;
   }
   const String location = key.ReadString("InstallLocation");

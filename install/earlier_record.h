@@ -23,9 +23,11 @@ struct EarlierRecord {
 // The record of the product's earlier installation, when the product's Uninstall key
 // names `install_dir` as its location (letter case ignored) and its "Uninstall.DAT"
 // reads. Reads the key as the earlier installation left it, so it runs before the new
-// values are written.
+// values are written. `root` holds the product's Uninstall key (HKEY_CURRENT_USER for an
+// installation for the current user only).
 EarlierRecord ReadEarlierRecord(RegistryBackend& registry, FileSystem& fs,
-                                const String& product_name, const String& install_dir);
+                                const String& product_name, const String& install_dir,
+                                RegistryRoot root = RegistryRoot::kLocalMachine);
 
 // Adds to `record` what the earlier record lists and the new one does not name: file and
 // folder lines (shortcuts and their folders among them), created folders and created
