@@ -87,23 +87,23 @@ TEST(RemovalGuards, FoldersNoWalkRemoves) {
   }
 }
 
-// The machine of the guard tests: a user "root", another profile, Default and Public,
+// The machine of the guard tests: a user "ann", another profile, Default and Public,
 // known folders of the user and of Public.
 class GuardMachine : public ::testing::Test {
  protected:
   GuardMachine() : facts(registry) {
-    facts.shell_folders[40] = "C:\\users\\root";
-    facts.shell_folders[kCsidlDesktopDirectory] = "C:\\users\\root\\Desktop";
+    facts.shell_folders[40] = "C:\\users\\ann";
+    facts.shell_folders[kCsidlDesktopDirectory] = "C:\\users\\ann\\Desktop";
     facts.shell_folders[kCsidlProgramFiles] = "C:\\Program Files (x86)";
     facts.windows_directory = "C:\\windows";
     facts.system_directory = "C:\\windows\\system32";
-    facts.temp_path = "C:\\users\\root\\Temp\\";
+    facts.temp_path = "C:\\users\\ann\\Temp\\";
     facts.SetEnvironment("SystemDrive", "C:");
     facts.SetEnvironment("ProgramW6432", "C:\\Program Files");
-    facts.known_folders = {"C:\\users\\root\\Downloads", "C:\\users\\root\\Music",
-                           "C:\\users\\root\\Links",     "C:\\users\\root\\Favorites",
-                           "C:\\users\\Public\\Music",   "C:\\ProgramData"};
-    facts.long_names["|C:\\users\\root\\FAVORI~1"] = "C:\\users\\root\\Favorites";
+    facts.known_folders = {"C:\\users\\ann\\Downloads", "C:\\users\\ann\\Music",
+                           "C:\\users\\ann\\Links",     "C:\\users\\ann\\Favorites",
+                           "C:\\users\\Public\\Music",  "C:\\ProgramData"};
+    facts.long_names["|C:\\users\\ann\\FAVORI~1"] = "C:\\users\\ann\\Favorites";
     const String list = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
     registry.SetString(RegistryRoot::kLocalMachine, list, "ProfilesDirectory",
                        "%SystemDrive%\\users");
@@ -111,7 +111,7 @@ class GuardMachine : public ::testing::Test {
                        "%SystemDrive%\\users\\Default");
     registry.SetString(RegistryRoot::kLocalMachine, list, "Public", "C:\\users\\Public");
     registry.SetString(RegistryRoot::kLocalMachine, list + "\\S-1-5-21-1", "ProfileImagePath",
-                       "C:\\users\\root");
+                       "C:\\users\\ann");
     registry.SetString(RegistryRoot::kLocalMachine, list + "\\S-1-5-21-2", "ProfileImagePath",
                        "%SystemDrive%\\users\\other");
   }
@@ -128,17 +128,17 @@ TEST_F(FolderGuardTest, EveryKnownFolderOfEveryProfileAndTheWindowsFolderInAnySp
     bool protected_folder;
   };
   const Case cases[] = {
-      {"C:\\users\\root\\Favorites", true},
-      {"\\\\?\\C:\\users\\root\\Favorites", true},
-      {"\\??\\C:\\users\\root\\Favorites\\", true},
-      {"C:/users/root/Favorites", true},
-      {"C:\\users\\root\\FAVORI~1", true},
-      {"C:\\users\\root\\.\\Temp", true},
-      {"C:\\users\\root\\x\\..\\Temp", true},
-      {"C:\\USERS\\ROOT\\TEMP\\\\", true},
-      {"C:\\users\\root\\Downloads", true},
-      {"C:\\users\\root\\Music", true},
-      {"C:\\users\\root\\Links", true},
+      {"C:\\users\\ann\\Favorites", true},
+      {"\\\\?\\C:\\users\\ann\\Favorites", true},
+      {"\\??\\C:\\users\\ann\\Favorites\\", true},
+      {"C:/users/ann/Favorites", true},
+      {"C:\\users\\ann\\FAVORI~1", true},
+      {"C:\\users\\ann\\.\\Temp", true},
+      {"C:\\users\\ann\\x\\..\\Temp", true},
+      {"C:\\USERS\\ANN\\TEMP\\\\", true},
+      {"C:\\users\\ann\\Downloads", true},
+      {"C:\\users\\ann\\Music", true},
+      {"C:\\users\\ann\\Links", true},
       {"C:\\users\\Public\\Music", true},
       {"C:\\users\\Public", true},
       {"C:\\users\\Default", true},
@@ -161,7 +161,7 @@ TEST_F(FolderGuardTest, EveryKnownFolderOfEveryProfileAndTheWindowsFolderInAnySp
       {"\\\\server\\share\\", true},
       {"relative\\folder", true},
       // What a product makes below them is its own.
-      {"C:\\users\\root\\Downloads\\Vendor App", false},
+      {"C:\\users\\ann\\Downloads\\Vendor App", false},
       {"C:\\users\\other\\Music\\Vendor App", false},
       {"C:\\Program Files\\Vendor App", false},
       {"C:\\Products\\App", false},
@@ -188,7 +188,7 @@ TEST_F(FolderGuardTest, FilesOfTheWindowsFolderAreNeverARecordsToDelete) {
       {"app.dll", true},
       {"C:\\Products\\App\\app.exe", false},
       // Shortcuts and files of a product in the shell folders are its own.
-      {"C:\\users\\root\\Desktop\\App.lnk", false},
+      {"C:\\users\\ann\\Desktop\\App.lnk", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(guard.IsProtectedFile(c.file), c.protected_file) << c.file;
