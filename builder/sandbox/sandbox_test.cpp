@@ -1,5 +1,6 @@
 #include "builder/sandbox/sandbox_test.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -134,7 +135,7 @@ class Wine {
     step.insert(step.end(), argv.begin(), argv.end());
     Confinement confinement;
     confinement.writable = {prefix_, root_ / "home"};
-    confinement.readable = {step_program_};
+    confinement.readable = ReadableInside();
     std::error_code error;
     confinement.working_folder =
         fs::is_directory(prefix_ / "drive_c", error) ? prefix_ / "drive_c" : root_ / "home";
@@ -173,6 +174,27 @@ class Wine {
     return result;
   }
   const fs::path& log() const { return log_; }
+
+  // What the step needs of the folders that the sandbox's private /tmp and /run hide:
+  // the step program itself and the folders of the PATH it is given (a builder or a
+  // Wine of a build tree kept there).
+  std::vector<fs::path> ReadableInside() const {
+    std::vector<fs::path> readable = {step_program_};
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (size_t at = 0; at <= rest.size();) {
+      const size_t end = std::min(rest.find(':', at), rest.size());
+      const fs::path folder = rest.substr(at, end - at);
+      at = end + 1;
+      std::error_code error;
+      if (folder.empty() || !folder.is_absolute() || !fs::is_directory(folder, error)) continue;
+      const std::string text = PathToUtf8(folder.lexically_normal());
+      for (const std::string top : {"/tmp", "/run"}) {
+        if (text == top || text.rfind(top + "/", 0) == 0) readable.push_back(folder);
+      }
+    }
+    return readable;
+  }
 
  private:
   fs::path root_, prefix_, log_, step_program_;
