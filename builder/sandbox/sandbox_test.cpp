@@ -129,13 +129,16 @@ class Wine {
                                      std::to_string(static_cast<long>(timeout))};
     for (const auto& [path, text] : files)
       step.insert(step.end(), {"--file", PathToUtf8(path), text});
+    // What the sandbox binds into its private /tmp is no write of the installer's.
+    const std::vector<fs::path> readable = ReadableInside();
     for (const fs::path& own : {prefix_, root_ / "home"})
       step.insert(step.end(), {"--own", PathToUtf8(own)});
+    for (const fs::path& own : readable) step.insert(step.end(), {"--own", PathToUtf8(own)});
     step.push_back("--");
     step.insert(step.end(), argv.begin(), argv.end());
     Confinement confinement;
     confinement.writable = {prefix_, root_ / "home"};
-    confinement.readable = ReadableInside();
+    confinement.readable = readable;
     std::error_code error;
     confinement.working_folder =
         fs::is_directory(prefix_ / "drive_c", error) ? prefix_ / "drive_c" : root_ / "home";
@@ -188,9 +191,11 @@ class Wine {
       at = end + 1;
       std::error_code error;
       if (folder.empty() || !folder.is_absolute() || !fs::is_directory(folder, error)) continue;
-      const std::string text = PathToUtf8(folder.lexically_normal());
+      fs::path normal = folder.lexically_normal();
+      if (!normal.has_filename()) normal = normal.parent_path();  // "/tmp/bin/"
+      const std::string text = PathToUtf8(normal);
       for (const std::string top : {"/tmp", "/run"}) {
-        if (text == top || text.rfind(top + "/", 0) == 0) readable.push_back(folder);
+        if (text == top || text.rfind(top + "/", 0) == 0) readable.push_back(normal);
       }
     }
     return readable;
